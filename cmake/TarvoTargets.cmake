@@ -1,0 +1,21 @@
+# What every target of the house shares: warnings as errors and the sanitizer of the preset.
+
+set(TARVO_SANITIZER "" CACHE STRING "Sanitizers, as -fsanitize= takes them")
+
+find_package(Threads REQUIRED)
+find_package(tl-expected REQUIRED)
+find_package(fmt REQUIRED)
+
+add_library(tarvo_flags INTERFACE)
+target_compile_options(tarvo_flags INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+if(TARVO_SANITIZER)
+    target_compile_options(tarvo_flags INTERFACE -fsanitize=${TARVO_SANITIZER} -fno-omit-frame-pointer)
+    target_link_options(tarvo_flags INTERFACE -fsanitize=${TARVO_SANITIZER})
+    if(TARVO_SANITIZER MATCHES "undefined")
+        target_compile_options(tarvo_flags INTERFACE -fno-sanitize-recover=undefined)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # g++ 12 reports values that it only believes uninitialised once a sanitizer's checks stand between.
+        target_compile_options(tarvo_flags INTERFACE -Wno-maybe-uninitialized)
+    endif()
+endif()
