@@ -8,14 +8,14 @@ find_package(fmt REQUIRED)
 
 add_library(tarvo_flags INTERFACE)
 target_compile_options(tarvo_flags INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 takes moved-from variants and optionals for uninitialised; clang's check of the same has no such trouble.
+    target_compile_options(tarvo_flags INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(TARVO_SANITIZER)
     target_compile_options(tarvo_flags INTERFACE -fsanitize=${TARVO_SANITIZER} -fno-omit-frame-pointer)
     target_link_options(tarvo_flags INTERFACE -fsanitize=${TARVO_SANITIZER})
     if(TARVO_SANITIZER MATCHES "undefined")
         target_compile_options(tarvo_flags INTERFACE -fno-sanitize-recover=undefined)
-    endif()
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # g++ 12 reports values that it only believes uninitialised once a sanitizer's checks stand between.
-        target_compile_options(tarvo_flags INTERFACE -Wno-maybe-uninitialized)
     endif()
 endif()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "JSON/JSONReader.hpp"
+
+namespace tarvo {
+
+/// The JSON text with the members of every object in the order of their names' bytes and no white space
+/// between tokens; nothing when the text is not one JSON document. Numbers and their digits stand as they
+/// were written, whatever their size: what passes through loses nothing. A name given twice in one object is
+/// a fault.
+std::optional<std::string> sortedJSON(std::string_view text, JSONLimits limits = {});
+
+/// A JSON object opened one level deep: its values stay text, to be read, replaced or passed on.
+class JSONMembers {
+  public:
+    JSONMembers() = default;
+
+    /// Nothing when the text is not an object, is malformed anywhere, or gives a name twice.
+    static std::optional<JSONMembers> parse(std::string_view text, JSONLimits limits = {});
+
+    /// The member's text in its sorted form, or nothing.
+    [[nodiscard]] const std::string* find(std::string_view key) const;
+    void set(std::string_view key, std::string json);
+    template <class Predicate>
+    void eraseKeysIf(Predicate drop) {
+        std::erase_if(members_, [&](const auto& member) { return drop(std::string_view(member.first)); });
+    }
+    [[nodiscard]] bool hasKey(std::string_view key) const { return find(key) != nullptr; }
+    template <class Predicate>
+    [[nodiscard]] bool hasKeyThat(Predicate fits) const {
+        for (const auto& [key, json] : members_) {
+            if (fits(std::string_view(key))) return true;
+        }
+        return false;
+    }
+    [[nodiscard]] bool empty() const { return members_.empty(); }
+
+    /// The object's text, sorted at every level.
+    [[nodiscard]] std::string text() const;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> members_;
+};
+
+/// The text that a JSON string literal stands for; nothing when the JSON is not a string.
+std::optional<std::string> jsonStringText(std::string_view json);
+/// The JSON string literal of a text.
+std::string jsonStringLiteral(std::string_view text);
+
+}  // namespace tarvo

@@ -1,0 +1,527 @@
+#include "JSON/JSONReader.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvo {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// True when one of eight bytes needs a look: a quote, a backslash, a control character or a byte beyond
+/// ASCII.
+bool holdsSpecial(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t w) { return (w - ones) & ~w & high; };
+    return ((word & high) | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\')) |
+            ((word - ones * 0x20) & ~word & high)) != 0;
+}
+
+const char* plainRun(const char* at, const char* end) {
+    while (end - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        if (holdsSpecial(word)) break;
+        at += 8;
+    }
+    while (at < end) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++at;
+    }
+    return at;
+}
+
+void appendUTF8(std::string& out, std::uint32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | point >> 6);
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | point >> 12);
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | point >> 18);
+        out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+bool isIntegral(std::string_view number) {
+    return number.find_first_of(".eE") == std::string_view::npos;
+}
+
+std::optional<double> toDouble(std::string_view number) {
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc{}) return value;
+    // from_chars tells an overflow and an underflow alike; strtod rounds the one to infinity, the other
+    // towards zero.
+    value = std::strtod(std::string(number).c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+template <class Integer>
+std::optional<Integer> toInteger(std::string_view number) {
+    Integer value = 0;
+    if (isIntegral(number)) {
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (result.ec == std::errc{} && result.ptr == number.data() + number.size()) return value;
+        if (number == "-0") return Integer{0};
+        return std::nullopt;
+    }
+    const auto wide = toDouble(number);
+    constexpr double exact = 9007199254740992.0;  // 2^53: every whole number up to here is a double
+    if (!wide || std::abs(*wide) > exact || std::trunc(*wide) != *wide) return std::nullopt;
+    if (std::is_unsigned_v<Integer> && *wide < 0) return std::nullopt;
+    return static_cast<Integer>(*wide);
+}
+
+}  // namespace
+
+std::string_view describe(JSONFault fault) {
+    switch (fault) {
+        case JSONFault::none:
+            return "nothing is wrong";
+        case JSONFault::unexpectedEnd:
+            return "the text ends too early";
+        case JSONFault::unexpectedCharacter:
+            return "unexpected character";
+        case JSONFault::badEscape:
+            return "unknown escape in a string";
+        case JSONFault::loneSurrogate:
+            return "half of a surrogate pair in a string";
+        case JSONFault::badUTF8:
+            return "bytes that are not UTF-8 in a string";
+        case JSONFault::controlCharacter:
+            return "control character in a string";
+        case JSONFault::badNumber:
+            return "malformed number";
+        case JSONFault::numberOutOfRange:
+            return "number out of range";
+        case JSONFault::tooDeep:
+            return "nested too deeply";
+        case JSONFault::tooLarge:
+            return "text too large";
+        case JSONFault::trailingCharacters:
+            return "something follows the value";
+        case JSONFault::duplicateKey:
+            return "member name given twice";
+        case JSONFault::wrongKind:
+            return "value of another kind than expected";
+    }
+    return "";
+}
+
+std::string_view describe(JSONKind kind) {
+    switch (kind) {
+        case JSONKind::none:
+            return "nothing";
+        case JSONKind::object:
+            return "an object";
+        case JSONKind::array:
+            return "an array";
+        case JSONKind::string:
+            return "a string";
+        case JSONKind::number:
+            return "a number";
+        case JSONKind::boolean:
+            return "a boolean";
+        case JSONKind::null:
+            return "null";
+    }
+    return "";
+}
+
+JSONReader::JSONReader(std::string_view text, JSONLimits limits)
+    : start_(text.data()), at_(start_), end_(start_ + text.size()), limits_(limits) {
+    if (text.size() > limits_.maxBytes) fault_ = JSONFault::tooLarge;
+}
+
+std::string JSONReader::message() const {
+    return std::string(describe(fault_)) + " at byte " + std::to_string(offset());
+}
+
+void JSONReader::fail(JSONFault fault) {
+    if (fault_ == JSONFault::none) fault_ = fault;
+}
+
+void JSONReader::skipWhiteSpace() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+}
+
+JSONKind JSONReader::kind() {
+    if (failed()) return JSONKind::none;
+    skipWhiteSpace();
+    if (at_ == end_) return JSONKind::none;
+    switch (*at_) {
+        case '{':
+            return JSONKind::object;
+        case '[':
+            return JSONKind::array;
+        case '"':
+            return JSONKind::string;
+        case 't':
+        case 'f':
+            return JSONKind::boolean;
+        case 'n':
+            return JSONKind::null;
+        default:
+            return *at_ == '-' || isDigit(*at_) ? JSONKind::number : JSONKind::none;
+    }
+}
+
+bool JSONReader::expect(JSONKind wanted) {
+    const auto found = kind();
+    if (found == wanted && !failed()) return true;
+    if (at_ == end_) fail(JSONFault::unexpectedEnd);
+    fail(found == JSONKind::none ? JSONFault::unexpectedCharacter : JSONFault::wrongKind);
+    return false;
+}
+
+bool JSONReader::begin(JSONKind container) {
+    if (!expect(container)) return false;
+    if (depth_ == limits_.maxDepth) {
+        fail(JSONFault::tooDeep);
+        return false;
+    }
+    ++at_;
+    ++depth_;
+    atFirst_ = true;
+    return true;
+}
+
+/// Passes the comma or the closing bracket that must come next inside a container.
+bool JSONReader::separate(char closing, bool& ended) {
+    if (failed()) return false;
+    skipWhiteSpace();
+    if (at_ == end_) {
+        fail(JSONFault::unexpectedEnd);
+        return false;
+    }
+    if (*at_ == closing) {
+        ++at_;
+        --depth_;
+        atFirst_ = false;
+        ended = true;
+        return true;
+    }
+    if (!atFirst_) {
+        if (*at_ != ',') {
+            fail(JSONFault::unexpectedCharacter);
+            return false;
+        }
+        ++at_;
+        skipWhiteSpace();
+    }
+    atFirst_ = false;
+    return true;
+}
+
+bool JSONReader::beginObject() {
+    return begin(JSONKind::object);
+}
+
+std::optional<std::string_view> JSONReader::nextKey() {
+    bool ended = false;
+    if (!separate('}', ended) || ended) return std::nullopt;
+    if (at_ == end_ || *at_ != '"') {
+        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+        return std::nullopt;
+    }
+    ++at_;
+    const auto key = stringAfterQuote();
+    if (!key) return std::nullopt;
+    skipWhiteSpace();
+    if (at_ == end_ || *at_ != ':') {
+        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+        return std::nullopt;
+    }
+    ++at_;
+    return key;
+}
+
+bool JSONReader::beginArray() {
+    return begin(JSONKind::array);
+}
+
+bool JSONReader::nextElement() {
+    bool ended = false;
+    if (!separate(']', ended) || ended) return false;
+    // After a comma a closing bracket is no element.
+    if (at_ < end_ && *at_ == ']') fail(JSONFault::unexpectedCharacter);
+    return !failed();
+}
+
+std::optional<std::string_view> JSONReader::string() {
+    if (!expect(JSONKind::string)) return std::nullopt;
+    ++at_;
+    return stringAfterQuote();
+}
+
+std::optional<std::string_view> JSONReader::stringAfterQuote() {
+    const char* const from = at_;
+    while (true) {
+        at_ = plainRun(at_, end_);
+        if (at_ == end_) {
+            fail(JSONFault::unexpectedEnd);
+            return std::nullopt;
+        }
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') {
+            const std::string_view view(from, static_cast<std::size_t>(at_ - from));
+            ++at_;
+            return view;
+        }
+        if (c == '\\') return escapedString(from);
+        if (c < 0x20) {
+            fail(JSONFault::controlCharacter);
+            return std::nullopt;
+        }
+        const char* next = wellFormedSequence(at_);
+        if (next == nullptr) {
+            fail(JSONFault::badUTF8);
+            return std::nullopt;
+        }
+        at_ = next;
+    }
+}
+
+std::optional<std::string_view> JSONReader::escapedString(const char* from) {
+    scratch_.assign(from, at_);
+    while (at_ < end_) {
+        const char* const run = at_;
+        at_ = plainRun(at_, end_);
+        scratch_.append(run, at_);
+        if (at_ == end_) break;
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') {
+            ++at_;
+            return std::string_view(scratch_);
+        }
+        if (c == '\\') {
+            if (!escape()) return std::nullopt;
+        } else if (c < 0x20) {
+            fail(JSONFault::controlCharacter);
+            return std::nullopt;
+        } else if (const char* next = wellFormedSequence(at_)) {
+            scratch_.append(at_, next);
+            at_ = next;
+        } else {
+            fail(JSONFault::badUTF8);
+            return std::nullopt;
+        }
+    }
+    fail(JSONFault::unexpectedEnd);
+    return std::nullopt;
+}
+
+bool JSONReader::escape() {
+    if (end_ - at_ < 2) {
+        at_ = end_;
+        fail(JSONFault::unexpectedEnd);
+        return false;
+    }
+    const char c = at_[1];
+    constexpr std::string_view letters = "\"\\/bfnrt";
+    constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
+    if (const auto i = letters.find(c); i != std::string_view::npos) {
+        scratch_ += meanings[i];
+        at_ += 2;
+        return true;
+    }
+    if (c != 'u') {
+        fail(JSONFault::badEscape);
+        return false;
+    }
+    auto point = hexQuad();
+    if (!point) return false;
+    if (*point >= 0xDC00 && *point <= 0xDFFF) {
+        fail(JSONFault::loneSurrogate);
+        return false;
+    }
+    if (*point >= 0xD800 && *point <= 0xDBFF) {
+        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') {
+            fail(JSONFault::loneSurrogate);
+            return false;
+        }
+        const auto low = hexQuad();
+        if (!low) return false;
+        if (*low < 0xDC00 || *low > 0xDFFF) {
+            fail(JSONFault::loneSurrogate);
+            return false;
+        }
+        point = 0x10000 + ((*point - 0xD800) << 10) + (*low - 0xDC00);
+    }
+    appendUTF8(scratch_, *point);
+    return true;
+}
+
+/// Reads the six characters of a \uXXXX escape.
+std::optional<std::uint32_t> JSONReader::hexQuad() {
+    std::uint32_t value = 0;
+    if (end_ - at_ < 6) {
+        fail(JSONFault::badEscape);
+        return std::nullopt;
+    }
+    const auto result = std::from_chars(at_ + 2, at_ + 6, value, 16);
+    if (result.ec != std::errc{} || result.ptr != at_ + 6) {
+        fail(JSONFault::badEscape);
+        return std::nullopt;
+    }
+    at_ += 6;
+    return value;
+}
+
+/// The end of the UTF-8 sequence that starts here (Unicode 15, table 3-7), or null when it is ill-formed.
+const char* JSONReader::wellFormedSequence(const char* lead) {
+    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(lead[i]); };
+    const auto continues = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0) == 0x80; };
+    const auto available = end_ - lead;
+    const auto first = byte(0);
+    if (first >= 0xC2 && first <= 0xDF) return available >= 2 && continues(1) ? lead + 2 : nullptr;
+    if (first >= 0xE0 && first <= 0xEF) {
+        if (available < 3 || !continues(1) || !continues(2)) return nullptr;
+        if (first == 0xE0 && byte(1) < 0xA0) return nullptr;
+        if (first == 0xED && byte(1) > 0x9F) return nullptr;
+        return lead + 3;
+    }
+    if (first >= 0xF0 && first <= 0xF4) {
+        if (available < 4 || !continues(1) || !continues(2) || !continues(3)) return nullptr;
+        if (first == 0xF0 && byte(1) < 0x90) return nullptr;
+        if (first == 0xF4 && byte(1) > 0x8F) return nullptr;
+        return lead + 4;
+    }
+    return nullptr;
+}
+
+std::optional<std::string_view> JSONReader::numberText() {
+    if (!expect(JSONKind::number)) return std::nullopt;
+    const char* const from = at_;
+    const auto digits = [&] {
+        const char* const first = at_;
+        while (at_ < end_ && isDigit(*at_)) ++at_;
+        return at_ > first;
+    };
+    if (*at_ == '-') ++at_;
+    bool wellFormed = true;
+    if (at_ < end_ && *at_ == '0') {
+        ++at_;
+    } else {
+        wellFormed = digits();
+    }
+    if (wellFormed && at_ < end_ && *at_ == '.') {
+        ++at_;
+        wellFormed = digits();
+    }
+    if (wellFormed && at_ < end_ && (*at_ == 'e' || *at_ == 'E')) {
+        ++at_;
+        if (at_ < end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+        wellFormed = digits();
+    }
+    if (!wellFormed || (at_ < end_ && isDigit(*at_))) {
+        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::badNumber);
+        return std::nullopt;
+    }
+    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+}
+
+std::optional<double> JSONReader::number() {
+    const auto text = numberText();
+    if (!text) return std::nullopt;
+    const auto value = toDouble(*text);
+    if (!value) fail(JSONFault::numberOutOfRange);
+    return value;
+}
+
+std::optional<std::int64_t> JSONReader::integer() {
+    const auto text = numberText();
+    if (!text) return std::nullopt;
+    const auto value = toInteger<std::int64_t>(*text);
+    if (!value) fail(JSONFault::numberOutOfRange);
+    return value;
+}
+
+std::optional<std::uint64_t> JSONReader::unsignedInteger() {
+    const auto text = numberText();
+    if (!text) return std::nullopt;
+    const auto value = toInteger<std::uint64_t>(*text);
+    if (!value) fail(JSONFault::numberOutOfRange);
+    return value;
+}
+
+bool JSONReader::literal(std::string_view word) {
+    const auto available = static_cast<std::size_t>(end_ - at_);
+    if (available < word.size() || std::string_view(at_, word.size()) != word) {
+        fail(available < word.size() ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+        return false;
+    }
+    at_ += word.size();
+    return true;
+}
+
+std::optional<bool> JSONReader::boolean() {
+    if (!expect(JSONKind::boolean)) return std::nullopt;
+    const bool value = *at_ == 't';
+    if (!literal(value ? "true" : "false")) return std::nullopt;
+    return value;
+}
+
+bool JSONReader::null() {
+    if (!expect(JSONKind::null)) return false;
+    return literal("null");
+}
+
+bool JSONReader::skip() {
+    switch (kind()) {
+        case JSONKind::object:
+            if (!beginObject()) return false;
+            while (nextKey()) {
+                if (!skip()) return false;
+            }
+            return !failed();
+        case JSONKind::array:
+            if (!beginArray()) return false;
+            while (nextElement()) {
+                if (!skip()) return false;
+            }
+            return !failed();
+        case JSONKind::string:
+            return string().has_value();
+        case JSONKind::number:
+            return numberText().has_value();
+        case JSONKind::boolean:
+            return boolean().has_value();
+        case JSONKind::null:
+            return null();
+        case JSONKind::none:
+            break;
+    }
+    fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+    return false;
+}
+
+std::optional<std::string_view> JSONReader::raw() {
+    skipWhiteSpace();
+    const char* const from = at_;
+    if (!skip()) return std::nullopt;
+    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+}
+
+bool JSONReader::finish() {
+    if (failed()) return false;
+    skipWhiteSpace();
+    if (at_ != end_) fail(JSONFault::trailingCharacters);
+    return !failed();
+}
+
+}  // namespace tarvo
