@@ -58,7 +58,8 @@ TEST(UTF8Tests, EveryCodePointSurvivesAndNoTruncatedOneIsValid) {
             ASSERT_EQ(repaired(text.substr(0, length)), replacement) << static_cast<std::uint32_t>(c);
         }
     }
-    for (const char32_t none : {0xD800, 0xDFFF, 0x110000, 0x7FFFFFFF}) {
+    for (const char32_t none :
+         {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}, char32_t{0x7FFFFFFF}}) {
         std::string text;
         appendCodePoint(text, none);
         EXPECT_EQ(text, replacement);
