@@ -218,7 +218,7 @@ Result<ChildProcess, ChildProcessError> ChildProcess::start(const ChildProcessRe
 
     const SpawnAttributes attributes(request.grouping);
     const auto arguments = pointersTo(request.arguments);
-    const auto environment = pointersTo(request.environment.value_or(std::vector<std::string>()));
+    const auto environment = request.environment ? pointersTo(*request.environment) : std::vector<char*>();
     const int code = ::posix_spawn(&state->pid, path->c_str(), actions.get(), attributes.get(),
                                    arguments.data(), request.environment ? environment.data() : environ);
     if (code != 0) return fail(code);
