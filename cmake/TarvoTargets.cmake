@@ -5,6 +5,7 @@ set(TARVO_SANITIZER "" CACHE STRING "Sanitizers, as -fsanitize= takes them")
 find_package(Threads REQUIRED)
 find_package(tl-expected REQUIRED)
 find_package(fmt REQUIRED)
+find_package(OpenSSL REQUIRED)
 
 add_library(tarvo_flags INTERFACE)
 target_compile_options(tarvo_flags INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
