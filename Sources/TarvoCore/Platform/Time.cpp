@@ -197,7 +197,8 @@ std::optional<Date> parseISO8601(std::string_view text) {
     if (!scanner.isDone() || !day.ok()) return std::nullopt;
     if (hour > 23 || minute > 59 || second > 59 || offsetHour > 23 || offsetMinute > 59) return std::nullopt;
     const int offset = offsetSign * (offsetHour * 60 + offsetMinute) * 60;
-    const std::int64_t seconds = secondsSince2001At(day) + hour * 3600 + minute * 60 + second - offset;
+    const int secondOfDay = hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds = secondsSince2001At(day) + secondOfDay - offset;
     return Date{static_cast<double>(seconds) + fraction};
 }
 
