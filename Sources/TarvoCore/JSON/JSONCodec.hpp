@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "JSON/JSONDecoder.hpp"
@@ -57,6 +58,26 @@ inline constexpr bool isMap = false;
 template <class T, class Order>
 inline constexpr bool isMap<std::map<std::string, T, Order>> = true;
 
+/// The kind of JSON value that a type stands as; `none` when its wire form alone knows.
+template <class T>
+constexpr JSONKind kindOf() {
+    if constexpr (isOptional<T>) {
+        return kindOf<typename T::value_type>();
+    } else if constexpr (std::same_as<T, bool>) {
+        return JSONKind::boolean;
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return JSONKind::number;
+    } else if constexpr (std::same_as<T, std::string>) {
+        return JSONKind::string;
+    } else if constexpr (isList<T>) {
+        return JSONKind::array;
+    } else if constexpr (isMap<T> || std::same_as<T, JSONObject>) {
+        return JSONKind::object;
+    } else {
+        return JSONKind::none;
+    }
+}
+
 /// The form in which a member stands on the wire when its type alone decides.
 struct OwnForm {
     template <class Source, class T>
@@ -77,6 +98,8 @@ struct Field {
     std::string_view key;
     M R::*member;
     Presence presence;
+    /// When set, a value of any other kind counts as missing.
+    JSONKind onlyKind = JSONKind::none;
 
     template <class Source>
     bool read(JSONDecoder<Source>& from, R& record) const {
@@ -121,6 +144,15 @@ struct Rest {
 /// Stands in a table without a `rest`.
 struct NoRest {};
 
+/// What is said of a member that is not there.
+struct IsMissing {
+    template <class Source, class R>
+    bool operator()(JSONDecoder<Source>& from, const R&, std::string_view key) const {
+        from.fail("is missing");
+        return from.inMember(key);
+    }
+};
+
 template <class R, class RestMember, class... Fields>
 class Record {
     static constexpr std::size_t count = sizeof...(Fields);
@@ -129,7 +161,7 @@ class Record {
 
   public:
     constexpr Record(RestMember rest, Fields... fields)
-        : fields_(fields...), rest_(rest), keys_{fields.key...} {
+        : fields_(fields...), rest_(rest), keys_{fields.key...}, onlyKinds_{fields.onlyKind...} {
         for (std::size_t i = 0; i < count; ++i) {
             std::size_t at = i;
             for (; at > 0 && keys_[i] < keys_[order_[at - 1]]; --at) order_[at] = order_[at - 1];
@@ -139,10 +171,13 @@ class Record {
         ((required_ |= std::uint64_t{fields.presence == Presence::required} << i++), ...);
     }
 
-    template <class Source>
-    bool read(JSONDecoder<Source>& from, R& record) const {
+    /// `sayMissing(from, record, key)` fails in the words of the record for a required member that is
+    /// missing, once all others are read.
+    template <class Source, class SayMissing = IsMissing>
+    bool read(JSONDecoder<Source>& from, R& record, SayMissing sayMissing = {}) const {
         if (!from.expect(JSONKind::object) || !from.in.beginObject()) return from.failInSource();
         std::uint64_t seen = 0;
+        std::uint64_t missing = required_;
         std::size_t guess = 0;
         while (const auto key = from.in.nextKey()) {
             const auto place = find(*key, guess);
@@ -158,14 +193,19 @@ class Record {
                 return from.inMember(keys_[field]);
             }
             seen |= bit;
+            if (onlyKinds_[field] != JSONKind::none && from.in.kind() != onlyKinds_[field]) {
+                if (from.in.skip()) continue;
+                from.failInSource();
+                return from.inMember(keys_[field]);
+            }
+            missing &= ~bit;
             if (!readers<Source>[field](*this, from, record)) return from.inMember(keys_[field]);
         }
         if (from.in.failed()) return from.failInSource();
-        if ((required_ & ~seen) == 0) return true;
-        std::size_t missing = 0;
-        while (((required_ & ~seen) >> missing & 1) == 0) ++missing;
-        from.fail("is missing");
-        return from.inMember(keys_[missing]);
+        if (missing == 0) return true;
+        std::size_t first = 0;
+        while ((missing >> first & 1) == 0) ++first;
+        return sayMissing(from, record, keys_[first]);
     }
 
     template <class Sink>
@@ -248,6 +288,7 @@ class Record {
     std::tuple<Fields...> fields_;
     RestMember rest_;
     std::array<std::string_view, count> keys_;
+    std::array<JSONKind, count> onlyKinds_;
     std::array<std::size_t, count> order_{};
     std::uint64_t required_ = 0;
 };
@@ -268,6 +309,70 @@ struct Checked {
     void write(Sink& to, const R& record) const {
         table.write(to, record);
     }
+};
+
+/// A record that stands as its only member.
+template <class R, class M>
+struct Bare {
+    M R::*member;
+
+    template <class Source>
+    bool read(JSONDecoder<Source>& from, R& record) const {
+        return readJSON(from, record.*member);
+    }
+    template <class Sink>
+    void write(Sink& to, const R& record) const {
+        writeJSON(to, record.*member);
+    }
+};
+
+/// A variant as an object whose one key names the alternative.
+template <class V>
+struct OneKey {
+    static constexpr std::size_t count = std::variant_size_v<V>;
+    std::array<std::string_view, count> keys;
+
+    [[nodiscard]] constexpr std::string_view key(const V& value) const { return keys[value.index()]; }
+
+    template <class Source>
+    bool read(JSONDecoder<Source>& from, V& value) const {
+        if (!from.expect(JSONKind::object) || !from.in.beginObject()) return from.failInSource();
+        const auto found = from.in.nextKey();
+        if (!found) return from.in.failed() ? from.failInSource() : from.fail(std::string(notOneKey));
+        std::size_t index = 0;
+        while (index < count && keys[index] != *found) ++index;
+        const std::string unknown(index == count ? *found : "");
+        if (index == count) {
+            if (!from.in.skip()) return from.failInSource();
+        } else if (!readers<Source>[index](from, value)) {
+            return from.inMember(keys[index]);
+        }
+        if (from.in.nextKey()) return from.fail(std::string(notOneKey));
+        if (from.in.failed()) return from.failInSource();
+        return index < count || from.fail("unknown case \"" + unknown + "\"");
+    }
+
+    template <class Sink>
+    void write(Sink& to, const V& value) const {
+        to.beginObject();
+        to.key(key(value));
+        std::visit([&](const auto& alternative) { writeJSON(to, alternative); }, value);
+        to.endObject();
+    }
+
+  private:
+    static constexpr std::string_view notOneKey = "Invalid number of keys found, expected one.";
+
+    template <std::size_t I, class Source>
+    static bool readAlternative(JSONDecoder<Source>& from, V& value) {
+        return readJSON(from, value.template emplace<I>());
+    }
+    template <class Source, std::size_t... I>
+    static constexpr auto readTable(std::index_sequence<I...>) {
+        return std::array<bool (*)(JSONDecoder<Source>&, V&), count>{&readAlternative<I, Source>...};
+    }
+    template <class Source>
+    static constexpr auto readers = readTable<Source>(std::make_index_sequence<count>{});
 };
 
 template <class E>
@@ -355,6 +460,12 @@ template <class Form = codec::OwnForm, class R, class M>
 constexpr auto nullable(std::string_view key, std::optional<M> R::*member) {
     return codec::Field<R, std::optional<M>, Form>{key, member, codec::Presence::nullable};
 }
+/// The same member, forgiving: a value that is not of its kind of JSON counts as missing.
+template <class R, class M, class Form>
+constexpr auto lenient(codec::Field<R, M, Form> field) {
+    field.onlyKind = codec::kindOf<M>();
+    return field;
+}
 /// Where the members go that the table does not name; they are written back among the others.
 template <class R>
 constexpr auto rest(JSONObject R::*member) {
@@ -369,6 +480,26 @@ constexpr auto record(codec::Field<R, M, Form> first, Fields... others) {
 template <class R, class... Fields>
 constexpr auto record(codec::Rest<R> rest, Fields... fields) {
     return codec::Record<R, codec::Rest<R>, Fields...>(rest, fields...);
+}
+
+/// An object without members; those that are found are passed over.
+template <class R>
+constexpr auto record() {
+    return codec::Record<R, codec::NoRest>(codec::NoRest{});
+}
+
+/// A record that stands on the wire as its one member does.
+template <class R, class M>
+constexpr auto bare(M R::*member) {
+    return codec::Bare<R, M>{member};
+}
+
+/// A `std::variant` as an object with exactly one key, which names the alternative and holds its own form.
+/// The keys are given in the order of the alternatives.
+template <class V, class... Keys>
+constexpr auto oneKey(Keys... keys) {
+    static_assert(sizeof...(Keys) == std::variant_size_v<V>, "one key for each alternative");
+    return codec::OneKey<V>{{keys...}};
 }
 
 /// A table with a check over the whole record: `check(record)` gives a `std::optional<std::string>`, the
@@ -517,15 +648,22 @@ Result<T, JSONDecodeError> decodeJSONValue(const JSONValue& held) {
     return value;
 }
 
-/// The record's JSON text. Throws `std::domain_error` for a number that is not finite: no record may hold
-/// one.
+/// The record's JSON text, or nothing when it holds a number that is not finite.
 template <class T>
-std::string encodeJSON(const T& value, JSONStyle style = {}) {
+std::optional<std::string> tryEncodeJSON(const T& value, JSONStyle style = {}) {
     std::string text;
     JSONWriter writer(text, style);
     writeJSON(writer, value);
-    if (!writer.ok()) throw std::domain_error("a number that is not finite has no JSON form");
+    if (!writer.ok()) return std::nullopt;
     return text;
+}
+
+/// The JSON text of a record that can hold no number but finite ones; throws `std::domain_error` otherwise.
+template <class T>
+std::string encodeJSON(const T& value, JSONStyle style = {}) {
+    auto text = tryEncodeJSON(value, style);
+    if (!text) throw std::domain_error("a number that is not finite has no JSON form");
+    return *std::move(text);
 }
 
 template <class T>

@@ -27,6 +27,23 @@ struct Drawing {
     bool operator==(const Drawing&) const = default;
 };
 
+struct Nothing {
+    bool operator==(const Nothing&) const = default;
+};
+struct Tags {
+    std::vector<std::string> list;
+    bool operator==(const Tags&) const = default;
+};
+using Choice = std::variant<Nothing, Tags, Point>;
+
+struct Forgiving {
+    std::string name;
+    std::int64_t size = 7;
+    std::optional<std::string> note;
+    std::vector<std::string> tags;
+    bool operator==(const Forgiving&) const = default;
+};
+
 }  // namespace
 
 template <>
@@ -41,6 +58,17 @@ inline constexpr auto wire<Drawing> = record(rest(&Drawing::extra), required("id
                                              absentWhenEmpty("owner", &Drawing::owner),
                                              nullable("link", &Drawing::link),
                                              absentWhenEmpty("tags", &Drawing::tags));
+template <>
+inline constexpr auto wire<Nothing> = record<Nothing>();
+template <>
+inline constexpr auto wire<Tags> = bare(&Tags::list);
+template <>
+inline constexpr auto wire<Choice> = oneKey<Choice>("nothing", "tags", "point");
+template <>
+inline constexpr auto wire<Forgiving> = record(lenient(required("name", &Forgiving::name)),
+                                               lenient(defaulted("size", &Forgiving::size)),
+                                               lenient(nullable("note", &Forgiving::note)),
+                                               lenient(absentWhenEmpty("tags", &Forgiving::tags)));
 
 namespace {
 
@@ -105,6 +133,51 @@ TEST(JSONCodecTests, FailuresNameThePathAndTheReason) {
     const auto held = decodeJSONValue<Drawing>(*JSONValue::parse(R"({"id":"x","points":[{"x":1.5}]})"));
     ASSERT_FALSE(held);
     EXPECT_EQ(held.error().path, "points[0].x");
+}
+
+TEST(JSONCodecTests, VariantsAreObjectsOfOneKey) {
+    const std::pair<Choice, std::string_view> forms[] = {
+        {Nothing{}, R"({"nothing":{}})"},
+        {Tags{{"a", "b"}}, R"({"tags":["a","b"]})"},
+        {Point{3, 0.25}, R"({"point":{"x":3,"y":0.25}})"},
+    };
+    for (const auto& [choice, text] : forms) {
+        EXPECT_EQ(encodeJSON(choice), text);
+        EXPECT_EQ(decodeJSON<Choice>(text), choice);
+        EXPECT_EQ(decodeJSONValue<Choice>(encodeJSONValue(choice)), choice);
+    }
+    EXPECT_TRUE(decodeJSON<Choice>(R"({"nothing":{"later":[1]}})"));
+    EXPECT_EQ(wire<Choice>.key(Tags{}), "tags");
+    const std::pair<std::string_view, std::string_view> failures[] = {
+        {R"({})", "Invalid number of keys found, expected one."},
+        {R"({"nothing":{},"tags":[]})", "Invalid number of keys found, expected one."},
+        {R"({"other":[],"tags":[]})", "Invalid number of keys found, expected one."},
+        {R"({"other":[]})", "unknown case \"other\""},
+        {R"({"tags":[1]})", "tags[0]: expected a string, found a number"},
+        {R"({"nothing":[]})", "nothing: expected an object, found an array"},
+        {R"({"tags":[])", "the text ends too early at byte 10"},
+        {R"("tags")", "expected an object, found a string"},
+    };
+    for (const auto& [text, message] : failures) {
+        const auto choice = decodeJSON<Choice>(text);
+        ASSERT_FALSE(choice) << text;
+        EXPECT_EQ(choice.error().message(), message);
+    }
+}
+
+TEST(JSONCodecTests, ForgivingMembersTakeAnotherKindForMissing) {
+    const auto read = [](std::string_view text) { return decodeJSON<Forgiving>(text); };
+    EXPECT_EQ(read(R"({"name":"n","size":"big","note":{"a":[]},"tags":"t"})"), (Forgiving{"n", 7, {}, {}}));
+    EXPECT_EQ(read(R"({"name":"n","size":8,"note":"","tags":["t"]})"), (Forgiving{"n", 8, "", {"t"}}));
+    EXPECT_EQ(read(R"({"name":5})").error().message(), "name: is missing");
+    EXPECT_EQ(read(R"({"name":5,"name":"n"})").error().message(), "name: member name given twice");
+    EXPECT_EQ(read(R"({"name":"n","size":[1,})").error().message(), "size: unexpected character at byte 22");
+    EXPECT_FALSE(read(R"({"name":"n","tags":[1]})")) << "only the outermost kind is forgiven";
+}
+
+TEST(JSONCodecTests, NumbersWithoutJSONFormAreSaidToBe) {
+    EXPECT_EQ(tryEncodeJSON(Point{1, std::numeric_limits<double>::infinity()}), std::nullopt);
+    EXPECT_EQ(tryEncodeJSON(Point{1, 2}), R"({"x":1,"y":2})");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "Canvas/Events/CanvasStoreLayout.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/Events/CanvasEventLog.hpp"
+#include "Platform/Files.hpp"
+
+namespace tarvo {
+namespace {
+
+constexpr std::string_view archiveInfix = ".events-";
+constexpr std::string_view archiveExtension = ".jsonl";
+
+std::string joined(std::string_view token, std::string_view suffix) {
+    return std::string(token) + std::string(suffix);
+}
+
+std::vector<std::string> fileNames(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    const auto entries = listDirectory(directory);
+    if (!entries) return names;
+    for (const auto& entry : *entries) {
+        if (entry.kind == FileKind::file) names.push_back(entry.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::filesystem::path CanvasStoreLayout::workspaceDirectory(const std::filesystem::path& root,
+                                                            const UUID& workspaceID) {
+    return root / workspaceID.text();
+}
+
+std::filesystem::path CanvasStoreLayout::archiveDirectory(const std::filesystem::path& root,
+                                                          const UUID& workspaceID) {
+    return workspaceDirectory(root, workspaceID) / archiveDirectoryName;
+}
+
+std::optional<std::filesystem::path> CanvasStoreLayout::snapshotURL(const std::filesystem::path& root,
+                                                                    std::string_view canvasID,
+                                                                    const UUID& workspaceID) {
+    const auto token = CanvasIdentifier::sanitized(canvasID);
+    if (!token) return std::nullopt;
+    return workspaceDirectory(root, workspaceID) / joined(*token, snapshotSuffix);
+}
+
+std::optional<std::filesystem::path> CanvasStoreLayout::archiveURL(const std::filesystem::path& root,
+                                                                   std::string_view canvasID,
+                                                                   const UUID& workspaceID,
+                                                                   std::int64_t firstSeq,
+                                                                   std::int64_t lastSeq) {
+    const auto token = CanvasIdentifier::sanitized(canvasID);
+    if (!token) return std::nullopt;
+    const auto name = joined(*token, archiveInfix) + std::to_string(firstSeq) + "-" +
+                      std::to_string(lastSeq) + std::string(archiveExtension);
+    return archiveDirectory(root, workspaceID) / name;
+}
+
+std::optional<std::int64_t> CanvasStoreLayout::firstSeq(std::string_view fromArchiveFilename,
+                                                        std::string_view canvasToken) {
+    auto middle = fromArchiveFilename;
+    const auto prefix = joined(canvasToken, archiveInfix);
+    if (!middle.starts_with(prefix)) return std::nullopt;
+    middle.remove_prefix(prefix.size());
+    if (!middle.ends_with(archiveExtension)) return std::nullopt;
+    middle.remove_suffix(archiveExtension.size());
+    const auto dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size() ||
+        middle.find('-', dash + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::int64_t seq = 0;
+    const auto* const end = middle.data() + dash;
+    const auto read = std::from_chars(middle.data(), end, seq);
+    if (read.ec != std::errc{} || read.ptr != end) return std::nullopt;
+    return seq;
+}
+
+std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(const std::filesystem::path& root,
+                                                                            std::string_view canvasID,
+                                                                            const UUID& workspaceID) {
+    std::vector<ArchiveFile> files;
+    const auto token = CanvasIdentifier::sanitized(canvasID);
+    if (!token) return files;
+    const auto directory = archiveDirectory(root, workspaceID);
+    for (const auto& name : fileNames(directory)) {
+        const auto seq = firstSeq(name, *token);
+        if (!seq) continue;
+        std::error_code failed;
+        const auto byteCount = std::filesystem::file_size(directory / name, failed);
+        if (!failed) files.push_back({directory / name, *seq, byteCount});
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const ArchiveFile& a, const ArchiveFile& b) { return a.firstSeq < b.firstSeq; });
+    return files;
+}
+
+std::vector<std::filesystem::path> CanvasStoreLayout::historyFiles(const std::filesystem::path& root,
+                                                                   std::string_view canvasID,
+                                                                   const UUID& workspaceID) {
+    std::vector<std::filesystem::path> files;
+    const auto token = CanvasIdentifier::sanitized(canvasID);
+    if (!token) return files;
+    const auto directory = workspaceDirectory(root, workspaceID);
+    const auto log = joined(*token, CanvasEventLog::fileSuffix);
+    const auto quarantine = joined(*token, CanvasEventLog::quarantineSuffix);
+    const auto snapshot = joined(*token, snapshotSuffix);
+    for (const auto& name : fileNames(directory)) {
+        if (name == log || name == snapshot || name.starts_with(quarantine)) files.push_back(directory / name);
+    }
+    for (auto& archived : archiveFiles(root, canvasID, workspaceID)) files.push_back(std::move(archived.url));
+    return files;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Platform/UUID.hpp"
+
+namespace tarvo {
+
+/// Where the files of a canvas store lie below its root.
+namespace CanvasStoreLayout {
+
+inline constexpr std::string_view snapshotSuffix = ".snapshot.json";
+inline constexpr std::string_view archiveDirectoryName = "archive";
+
+/// A rotated log.
+struct ArchiveFile {
+    std::filesystem::path url;
+    std::int64_t firstSeq = 0;
+    std::uint64_t byteCount = 0;
+
+    bool operator==(const ArchiveFile&) const = default;
+};
+
+/// `<root>/<workspace>`, the workspace being the upper-case text of its UUID.
+[[nodiscard]] std::filesystem::path workspaceDirectory(const std::filesystem::path& root,
+                                                       const UUID& workspaceID);
+[[nodiscard]] std::filesystem::path archiveDirectory(const std::filesystem::path& root,
+                                                     const UUID& workspaceID);
+/// `<token>.snapshot.json`; nothing when the id makes no file name.
+[[nodiscard]] std::optional<std::filesystem::path> snapshotURL(const std::filesystem::path& root,
+                                                               std::string_view canvasID,
+                                                               const UUID& workspaceID);
+/// `archive/<token>.events-<firstSeq>-<lastSeq>.jsonl`; nothing when the id makes no file name.
+[[nodiscard]] std::optional<std::filesystem::path> archiveURL(const std::filesystem::path& root,
+                                                              std::string_view canvasID,
+                                                              const UUID& workspaceID, std::int64_t firstSeq,
+                                                              std::int64_t lastSeq);
+
+/// The first sequence number that a rotated log's name tells; nothing for every other name.
+[[nodiscard]] std::optional<std::int64_t> firstSeq(std::string_view fromArchiveFilename,
+                                                   std::string_view canvasToken);
+
+/// The canvas's rotated logs by ascending first sequence number. Foreign files are left out, and so is one
+/// whose size cannot be read.
+[[nodiscard]] std::vector<ArchiveFile> archiveFiles(const std::filesystem::path& root,
+                                                    std::string_view canvasID, const UUID& workspaceID);
+
+/// Every file that carries history of the canvas: its log, its quarantined tails, its snapshot and its
+/// rotated logs, as far as they exist.
+[[nodiscard]] std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& root,
+                                                              std::string_view canvasID,
+                                                              const UUID& workspaceID);
+
+}  // namespace CanvasStoreLayout
+}  // namespace tarvo

@@ -1,0 +1,50 @@
+#include "Configuration/LiveFennimarkFileSystem.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "Platform/Files.hpp"
+#include "Text/UTF8.hpp"
+
+namespace tarvo {
+namespace {
+
+std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& directory,
+                                                  bool wantsDirectories) {
+    std::vector<std::filesystem::path> paths;
+    const auto entries = listDirectory(directory);
+    if (!entries) return paths;
+    for (const auto& entry : *entries) {
+        if (entry.name.front() == '.' || (entry.kind == FileKind::directory) != wantsDirectories) continue;
+        paths.push_back(directory / entry.name);
+    }
+    return paths;
+}
+
+}  // namespace
+
+bool LiveFennimarkFileSystem::directoryExists(const std::filesystem::path& path) const {
+    return tarvo::directoryExists(path);
+}
+
+bool LiveFennimarkFileSystem::fileExists(const std::filesystem::path& path) const {
+    std::error_code failed;
+    return path.native().find('\0') == std::string::npos && std::filesystem::exists(path, failed);
+}
+
+std::optional<std::string> LiveFennimarkFileSystem::readFile(const std::filesystem::path& path) const {
+    auto bytes = tarvo::readFile(path, maxFileBytes);
+    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
+    return *std::move(bytes);
+}
+
+std::vector<std::filesystem::path> LiveFennimarkFileSystem::listFiles(const std::filesystem::path& in) const {
+    return visibleEntries(in, false);
+}
+
+std::vector<std::filesystem::path> LiveFennimarkFileSystem::listDirectories(
+    const std::filesystem::path& in) const {
+    return visibleEntries(in, true);
+}
+
+}  // namespace tarvo
