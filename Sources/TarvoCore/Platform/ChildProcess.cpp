@@ -135,7 +135,8 @@ bool isWellFormed(const ChildProcessRequest& request) {
     };
     if (request.arguments.empty() || anyHolds(request.arguments)) return false;
     if (request.environment && anyHolds(*request.environment)) return false;
-    return !request.workingDirectory || !holdsNul(request.workingDirectory->native());
+    const auto isPathHolding = [](const auto& path) { return path && holdsNul(path->native()); };
+    return !isPathHolding(request.workingDirectory) && !isPathHolding(request.terminal);
 }
 
 }  // namespace
@@ -186,11 +187,17 @@ Result<ChildProcess, ChildProcessError> ChildProcess::start(const ChildProcessRe
     if (!path) return fail(path.error());
 
     auto state = std::make_unique<State>();
-    state->leadsGroup = request.grouping != ChildGrouping::shared;
+    state->leadsGroup = request.terminal || request.grouping != ChildGrouping::shared;
     SpawnActions actions;
     std::array<FileDescriptor, 3> theirEnds;
+    if (request.terminal) {
+        // The first terminal that a session's leader opens becomes the session's own.
+        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, request.terminal->c_str(), O_RDWR, 0);
+        ::posix_spawn_file_actions_adddup2(actions.get(), STDIN_FILENO, STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(actions.get(), STDIN_FILENO, STDERR_FILENO);
+    }
     const ChildStream kinds[] = {request.standardInput, request.standardOutput, request.standardError};
-    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO && !request.terminal; ++stream) {
         const auto index = static_cast<std::size_t>(stream);
         const bool isInput = stream == STDIN_FILENO;
         switch (kinds[index]) {
@@ -216,7 +223,7 @@ Result<ChildProcess, ChildProcessError> ChildProcess::start(const ChildProcessRe
         ::posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory->c_str());
     }
 
-    const SpawnAttributes attributes(request.grouping);
+    const SpawnAttributes attributes(request.terminal ? ChildGrouping::ownSession : request.grouping);
     const auto arguments = pointersTo(request.arguments);
     const auto environment = request.environment ? pointersTo(*request.environment) : std::vector<char*>();
     const int code = ::posix_spawn(&state->pid, path->c_str(), actions.get(), attributes.get(),

@@ -1,0 +1,187 @@
+#include "Bridge.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "JSON/JSONMembers.hpp"
+#include "JSON/JSONWriter.hpp"
+#include "Platform/Environment.hpp"
+
+namespace tarvo {
+namespace {
+
+constexpr std::array<std::string_view, 5> locallyAnswered = {
+    "initialize", "notifications/initialized", "notifications/cancelled", "notifications/progress", "ping"};
+
+MCPFailure failed(std::optional<MCPID> id, MCPErrorCode code, std::string_view message) {
+    return {std::move(id), code, std::string(message), std::nullopt};
+}
+
+/// The environment is asked anew for each request: nothing of it is kept.
+std::optional<std::filesystem::path> agentHome() {
+    auto home = environmentValue("TARVO_AGENT_HOME");
+    return home ? std::optional<std::filesystem::path>(*std::move(home)) : std::nullopt;
+}
+
+std::filesystem::path hostHome() {
+    return userHomeDirectory();
+}
+
+std::optional<std::string> originSessionID() {
+    return environmentValue("TARVO_SESSION_ID");
+}
+
+/// A header line. Control characters would end the line early and begin another, so they become blanks.
+void appendHeader(std::string& head, std::string_view name, std::string_view value) {
+    head += name;
+    head += ": ";
+    for (const char c : value) head += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    head += "\r\n";
+}
+
+}  // namespace
+
+void Bridge::run() {
+    while (true) {
+        auto next = client_.next();
+        switch (next.event) {
+            case ClientPipe::Event::line:
+                if (!handle(next.line)) return;
+                break;
+            case ClientPipe::Event::oversizedLine:
+                if (!emit(failed(std::nullopt, MCPErrorCode::parseError, "Invalid JSON-RPC 2.0 message")))
+                    return;
+                break;
+            case ClientPipe::Event::endOfInput:
+            case ClientPipe::Event::readerGone:
+                return;
+        }
+    }
+}
+
+bool Bridge::emit(const MCPResponse& response) {
+    return client_.write(MCPMessage::encode(response));
+}
+
+/// False when the client is gone.
+bool Bridge::handle(std::string_view line) {
+    if (line.empty()) return true;
+    const auto request = MCPMessage::decodeRequest(line);
+    if (!request) {
+        return emit(failed(request.error().id, MCPErrorCode::parseError, "Invalid JSON-RPC 2.0 message"));
+    }
+    const bool isNotification = !request->id;
+    if (const auto malformed = MCPMessage::protocolMetaError(*request))
+        return isNotification || emit(*malformed);
+    const auto era = MCPMessage::era(*request);
+    if (era.isModern()) {
+        if (const auto unsupported = MCPMessage::validateProtocolVersion(*era.protocolVersion, request->id)) {
+            return isNotification || emit(*unsupported);
+        }
+    }
+    if (request->method == "server/discover") {
+        return isNotification ||
+               emit(MCPResult{request->id, MCPMessage::discoverResult(serverName, serverVersion)});
+    }
+    if (std::find(locallyAnswered.begin(), locallyAnswered.end(), request->method) != locallyAnswered.end()) {
+        captureClientInfo(*request);
+        if (isNotification) return true;
+        const bool isHandshake = request->method == "initialize";
+        return emit(MCPResult{request->id, isHandshake ? MCPMessage::legacyInitializeResult(
+                                                             serverName, serverVersion, legacyProtocolVersion)
+                                                       : "{}"});
+    }
+    return isNotification || forwardToHost(*request, era.isModern());
+}
+
+/// Remembers the client's name from the handshake; anything but a name that is not empty leaves the old one.
+void Bridge::captureClientInfo(const MCPRequest& request) {
+    if (request.method != "initialize" || !request.rawParams) return;
+    const auto params = JSONMembers::parse(*request.rawParams);
+    const auto* infoText = params ? params->find("clientInfo") : nullptr;
+    const auto info = infoText != nullptr ? JSONMembers::parse(*infoText) : std::nullopt;
+    const auto* nameText = info ? info->find("name") : nullptr;
+    auto name = nameText != nullptr ? jsonStringText(*nameText) : std::nullopt;
+    if (name && !name->empty()) connectedClientName_ = std::move(name);
+}
+
+/// False when the client is gone.
+bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
+    const auto candidates = MCPCredentials::resolve(agentHome(), hostHome());
+    if (candidates.empty()) {
+        return emit(failed(request.id, MCPErrorCode::internalError, MCPCredentials::noCredentialMessage));
+    }
+    for (const auto& candidate : candidates) {
+        auto outcome = forward(request, candidate.credentials);
+        if (std::holds_alternative<ForwardRejected>(outcome)) continue;
+        return std::visit(overloaded{
+                              [&](ForwardSuccess& success) {
+                                  if (isModern) {
+                                      std::vector<MCPMessage::ExtraMember> extra;
+                                      if (request.method == "tools/list")
+                                          extra = {{"ttlMs", "300000"}, {"cacheScope", R"("private")"}};
+                                      success.body = MCPMessage::envelopingResult(success.body, extra);
+                                  }
+                                  return emit(MCPResult{request.id, std::move(success.body)});
+                              },
+                              [&](ForwardFailure& why) {
+                                  return emit(failed(request.id, MCPErrorCode::internalError, why.message));
+                              },
+                              [](ForwardRejected&) { return true; },
+                              [](ClientGone&) { return false; },
+                          },
+                          outcome);
+    }
+    return emit(failed(request.id, MCPErrorCode::internalError, MCPCredentials::staleCredentialMessage));
+}
+
+std::string Bridge::requestHead(const MCPCredentials& credentials, std::size_t bodyBytes) const {
+    std::string head = "POST /mcp/rpc HTTP/1.1\r\n";
+    appendHeader(head, "Host", "127.0.0.1:" + std::to_string(credentials.port));
+    appendHeader(head, "Content-Length", std::to_string(bodyBytes));
+    appendHeader(head, "Content-Type", "application/json");
+    appendHeader(head, "x-tarvo-agent-token", credentials.token);
+    appendHeader(head, "x-tarvo-session", credentials.sessionID);
+    if (const auto session = originSessionID()) {
+        appendHeader(head, "x-tarvo-origin-session", *session);
+        // An empty proof is sent as it is; only a missing variable sends none.
+        if (const char* proof = std::getenv("TARVO_SESSION_PROOF"))
+            appendHeader(head, "x-tarvo-origin-proof", proof);
+    }
+    if (connectedClientName_) appendHeader(head, "x-tarvo-client", *connectedClientName_);
+    head += "\r\n";
+    return head;
+}
+
+ForwardOutcome Bridge::forward(const MCPRequest& request, const MCPCredentials& credentials) {
+    if (credentials.port > 65535) return ForwardFailure{"Bad bridge URL"};
+    std::string body;
+    JSONWriter writer(body);
+    writer.beginObject();
+    writer.key("method");
+    writer.string(request.method);
+    writer.key("params");
+    writer.raw(request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}");
+    writer.endObject();
+
+    auto exchange = host_.exchange(static_cast<std::uint16_t>(credentials.port),
+                                   requestHead(credentials, body.size()), body);
+    return std::visit(
+        overloaded{
+            [](HostReply& reply) -> ForwardOutcome {
+                if (reply.status == 200)
+                    return ForwardSuccess{reply.body.empty() ? "{}" : std::move(reply.body)};
+                if (reply.status == 401) return ForwardRejected{};
+                return ForwardFailure{"TARVO refused the call (" + std::to_string(reply.status) + ")"};
+            },
+            [](TransportError& error) -> ForwardOutcome {
+                return ForwardFailure{MCPForwardDiagnostics::message(error)};
+            },
+            [](HostTimedOut&) -> ForwardOutcome { return ForwardFailure{"TARVO did not respond in time"}; },
+            [](ClientGone& gone) -> ForwardOutcome { return gone; },
+        },
+        exchange);
+}
+
+}  // namespace tarvo
