@@ -311,21 +311,6 @@ struct Checked {
     }
 };
 
-/// A record that stands as its only member.
-template <class R, class M>
-struct Bare {
-    M R::*member;
-
-    template <class Source>
-    bool read(JSONDecoder<Source>& from, R& record) const {
-        return readJSON(from, record.*member);
-    }
-    template <class Sink>
-    void write(Sink& to, const R& record) const {
-        writeJSON(to, record.*member);
-    }
-};
-
 /// A variant as an object whose one key names the alternative.
 template <class V>
 struct OneKey {
@@ -462,8 +447,8 @@ constexpr auto nullable(std::string_view key, std::optional<M> R::*member) {
 }
 /// The same member, forgiving: a value that is not of its kind of JSON counts as missing.
 template <class R, class M, class Form>
-constexpr auto lenient(codec::Field<R, M, Form> field) {
-    field.onlyKind = codec::kindOf<M>();
+constexpr auto lenient(codec::Field<R, M, Form> field, JSONKind kind = codec::kindOf<M>()) {
+    field.onlyKind = kind;
     return field;
 }
 /// Where the members go that the table does not name; they are written back among the others.
@@ -486,12 +471,6 @@ constexpr auto record(codec::Rest<R> rest, Fields... fields) {
 template <class R>
 constexpr auto record() {
     return codec::Record<R, codec::NoRest>(codec::NoRest{});
-}
-
-/// A record that stands on the wire as its one member does.
-template <class R, class M>
-constexpr auto bare(M R::*member) {
-    return codec::Bare<R, M>{member};
 }
 
 /// A `std::variant` as an object with exactly one key, which names the alternative and holds its own form.

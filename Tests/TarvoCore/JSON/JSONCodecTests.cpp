@@ -61,7 +61,7 @@ inline constexpr auto wire<Drawing> = record(rest(&Drawing::extra), required("id
 template <>
 inline constexpr auto wire<Nothing> = record<Nothing>();
 template <>
-inline constexpr auto wire<Tags> = bare(&Tags::list);
+inline constexpr auto wire<Tags> = record(required("list", &Tags::list));
 template <>
 inline constexpr auto wire<Choice> = oneKey<Choice>("nothing", "tags", "point");
 template <>
@@ -138,7 +138,7 @@ TEST(JSONCodecTests, FailuresNameThePathAndTheReason) {
 TEST(JSONCodecTests, VariantsAreObjectsOfOneKey) {
     const std::pair<Choice, std::string_view> forms[] = {
         {Nothing{}, R"({"nothing":{}})"},
-        {Tags{{"a", "b"}}, R"({"tags":["a","b"]})"},
+        {Tags{{"a", "b"}}, R"({"tags":{"list":["a","b"]}})"},
         {Point{3, 0.25}, R"({"point":{"x":3,"y":0.25}})"},
     };
     for (const auto& [choice, text] : forms) {
@@ -150,12 +150,12 @@ TEST(JSONCodecTests, VariantsAreObjectsOfOneKey) {
     EXPECT_EQ(wire<Choice>.key(Tags{}), "tags");
     const std::pair<std::string_view, std::string_view> failures[] = {
         {R"({})", "Invalid number of keys found, expected one."},
-        {R"({"nothing":{},"tags":[]})", "Invalid number of keys found, expected one."},
+        {R"({"nothing":{},"tags":{}})", "Invalid number of keys found, expected one."},
         {R"({"other":[],"tags":[]})", "Invalid number of keys found, expected one."},
         {R"({"other":[]})", "unknown case \"other\""},
-        {R"({"tags":[1]})", "tags[0]: expected a string, found a number"},
+        {R"({"tags":{"list":[1]}})", "tags.list[0]: expected a string, found a number"},
         {R"({"nothing":[]})", "nothing: expected an object, found an array"},
-        {R"({"tags":[])", "the text ends too early at byte 10"},
+        {R"({"tags":{"list":[]})", "the text ends too early at byte 19"},
         {R"("tags")", "expected an object, found a string"},
     };
     for (const auto& [text, message] : failures) {

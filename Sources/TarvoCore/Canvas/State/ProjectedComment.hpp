@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "JSON/JSONCodec.hpp"
+#include "JSON/JSONForms.hpp"
 
 namespace tarvo {
 
@@ -15,7 +14,7 @@ struct ProjectedComment {
     std::optional<std::string> elementID;
     std::string body;
     std::string authorID;
-    std::int64_t createdAtMS = 0;
+    Milliseconds createdAtMS;
 
     bool operator==(const ProjectedComment&) const = default;
 };

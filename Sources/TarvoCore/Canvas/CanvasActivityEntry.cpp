@@ -1,0 +1,47 @@
+#include "Canvas/CanvasActivityEntry.hpp"
+
+#include <utility>
+
+#include "Platform/FNV1a.hpp"
+#include "Text/UTF8.hpp"
+#include "Text/WhiteSpace.hpp"
+
+namespace tarvo {
+namespace {
+
+std::string onOneLine(std::string_view text) {
+    std::string line;
+    for (const auto codePoint : CodePoints(text))
+        appendCodePoint(line, isControl(codePoint) || isLineSeparator(codePoint) ? U' ' : codePoint);
+    return line;
+}
+
+}  // namespace
+
+CanvasActivityEntry CanvasActivityEntry::of(Change change) {
+    CanvasActivityEntry entry;
+    entry.revision = change.revision;
+    entry.actorID = std::move(change.actor.id);
+    entry.actorKind = change.actor.kind;
+    entry.actorName = std::move(change.actor.displayName);
+    entry.operationKind = std::move(change.operationKind);
+    entry.targetCount = static_cast<std::int64_t>(change.targetIDs.size());
+    if (change.targetIDs.size() > retainedTargetLimit) change.targetIDs.resize(retainedTargetLimit);
+    entry.targetIDs = std::move(change.targetIDs);
+    entry.reason = std::move(change.reason);
+    entry.timestampMS = change.timestampMS;
+    entry.approvedBy = std::move(change.approvedBy);
+    entry.id = FNV1a::hexText(FNV1a::hash64(encodeJSON(entry)));
+    return entry;
+}
+
+std::string CanvasActivityEntry::logLine() const {
+    std::string line = "[CANVAS] ";
+    line += wireWord(actorKind);
+    line += " " + actorName + ": " + operationKind + ", ";
+    line += targetCount == 1 ? "1 element" : std::to_string(targetCount) + " elements";
+    if (approvedBy) line += " — approved by " + *approvedBy;
+    return onOneLine(line);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "Canvas/CanvasActivityEntry.hpp"
+#include "Canvas/CanvasOperationRejection.hpp"
+#include "Canvas/CanvasProposal.hpp"
+#include "Canvas/CanvasState.hpp"
+
+namespace tarvo {
+
+/// What became of an operation.
+struct CanvasApplyOutcome {
+    struct Applied {
+        CanvasState state;
+        CanvasActivityEntry entry;
+        bool operator==(const Applied&) const = default;
+    };
+    struct Proposed {
+        CanvasProposal proposal;
+        bool operator==(const Proposed&) const = default;
+    };
+    /// The canvas has moved on from the revision that was expected.
+    struct Conflict {
+        std::int64_t current = 0;
+        std::int64_t expected = 0;
+        bool operator==(const Conflict&) const = default;
+    };
+    struct Rejected {
+        CanvasOperationRejection rejection;
+        bool operator==(const Rejected&) const = default;
+    };
+    using Case = std::variant<Applied, Proposed, Conflict, Rejected>;
+
+    Case value;
+
+    /// Whether the operation came to nothing.
+    [[nodiscard]] bool isRefusal() const {
+        return std::holds_alternative<Conflict>(value) || std::holds_alternative<Rejected>(value);
+    }
+    bool operator==(const CanvasApplyOutcome&) const = default;
+};
+
+}  // namespace tarvo

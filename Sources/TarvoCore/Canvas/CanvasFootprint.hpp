@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "Canvas/CanvasElementProperty.hpp"
+
+namespace tarvo {
+
+/// Which properties of which elements a change touches.
+struct CanvasFootprint {
+    /// By element id; no set in it is empty.
+    std::map<std::string, std::set<CanvasElementProperty>> touches;
+
+    void touch(const std::string& id, const std::set<CanvasElementProperty>& properties);
+    /// The touches of both.
+    [[nodiscard]] CanvasFootprint merging(const CanvasFootprint& other) const;
+
+    bool operator==(const CanvasFootprint&) const = default;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,73 @@
+#include "Canvas/CanvasRecord.hpp"
+
+#include <utility>
+
+#include "Platform/Result.hpp"
+
+namespace tarvo {
+
+CanvasRecord CanvasRecord::create(New canvas) {
+    CanvasRecord record;
+    record.document.appState = JSONObject{{"viewBackgroundColor", std::move(canvas.viewBackgroundColorHex)}};
+    auto& sidecar = record.sidecar;
+    sidecar.id = std::move(canvas.id);
+    sidecar.title = std::move(canvas.title);
+    sidecar.grants[canvas.owner.id] = CanvasRole::owner;
+    sidecar.createdAtMS = canvas.createdAtMS;
+    sidecar.updatedAtMS = canvas.createdAtMS;
+    sidecar.agentProvenance = std::move(canvas.agentProvenance);
+    return record;
+}
+
+void CanvasRecord::importScene(CanvasDocument scene, const CanvasActor& by, Milliseconds atMS) {
+    replaceDocument(std::move(scene), {.actor = by,
+                                       .operationKind = "importScene",
+                                       .targetIDs = {},
+                                       .reason = "Imported a scene.",
+                                       .timestampMS = atMS,
+                                       .approvedBy = {}});
+}
+
+void CanvasRecord::restoreCheckpoint(CanvasDocument checkpoint, std::int64_t fromRevision,
+                                     const CanvasActor& by, Milliseconds atMS) {
+    replaceDocument(std::move(checkpoint),
+                    {.actor = by,
+                     .operationKind = "restoreCheckpoint",
+                     .targetIDs = {},
+                     .reason = "Restored the checkpoint of revision " + std::to_string(fromRevision) + ".",
+                     .timestampMS = atMS,
+                     .approvedBy = {}});
+}
+
+void CanvasRecord::replaceDocument(CanvasDocument with, CanvasActivityEntry::Change change) {
+    document = std::move(with);
+    for (const auto* live : document.liveElements()) change.targetIDs.push_back(live->id);
+    change.revision = ++sidecar.revision;
+    sidecar.updatedAtMS = change.timestampMS;
+    sidecar.note(CanvasActivityEntry::of(std::move(change)));
+}
+
+bool CanvasRecord::rejectProposal(std::string_view id) {
+    return std::erase_if(sidecar.proposals,
+                         [&](const CanvasProposal& proposal) { return proposal.id == id; }) > 0;
+}
+
+bool CanvasRecord::absorb(const CanvasApplyOutcome& outcome, Milliseconds at) {
+    return std::visit(overloaded{[&](const CanvasApplyOutcome::Applied& applied) {
+                                     document = applied.state.document;
+                                     sidecar.revision = applied.state.revision;
+                                     sidecar.grants = applied.state.grants;
+                                     sidecar.note(applied.entry);
+                                     sidecar.updatedAtMS = at;
+                                     return true;
+                                 },
+                                 [&](const CanvasApplyOutcome::Proposed& proposed) {
+                                     sidecar.note(proposed.proposal);
+                                     return true;
+                                 },
+                                 [](const CanvasApplyOutcome::Conflict&) { return false; },
+                                 [](const CanvasApplyOutcome::Rejected&) { return false; }},
+                      outcome.value);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Agents/AgentSurfaceProvenance.hpp"
+#include "Canvas/CanvasApplyOutcome.hpp"
+#include "Canvas/CanvasDocument.hpp"
+#include "Canvas/CanvasSidecar.hpp"
+#include "Canvas/Events/CanvasActor.hpp"
+#include "Platform/Time.hpp"
+
+namespace tarvo {
+
+/// A canvas in memory: the scene and what lies beside it.
+struct CanvasRecord {
+    static constexpr std::string_view defaultBackgroundColor = "#ffffff";
+
+    CanvasDocument document;
+    CanvasSidecar sidecar;
+
+    struct New {
+        std::string id;
+        std::string title;
+        /// Holds the role "owner" from the start; everyone else may look.
+        CanvasActor owner;
+        Milliseconds createdAtMS;
+        std::string viewBackgroundColorHex{defaultBackgroundColor};
+        std::optional<AgentSurfaceProvenance> agentProvenance;
+    };
+    /// An empty canvas at revision 0.
+    [[nodiscard]] static CanvasRecord create(New canvas);
+
+    /// Replaces the whole document; the revision grows by one, and one activity entry tells of it.
+    void importScene(CanvasDocument scene, const CanvasActor& by, Milliseconds atMS);
+    /// The same with a document of an earlier revision.
+    void restoreCheckpoint(CanvasDocument checkpoint, std::int64_t fromRevision, const CanvasActor& by,
+                           Milliseconds atMS);
+    /// Drops a waiting proposal; false when there is none of that id.
+    bool rejectProposal(std::string_view id);
+    /// Takes over what an outcome changed: an applied one the document, revision and grants with its entry,
+    /// a proposed one the proposal. False when there is nothing to take over.
+    bool absorb(const CanvasApplyOutcome& outcome, Milliseconds at);
+
+    bool operator==(const CanvasRecord&) const = default;
+
+  private:
+    void replaceDocument(CanvasDocument with, CanvasActivityEntry::Change change);
+};
+
+}  // namespace tarvo
