@@ -52,6 +52,7 @@ MCPTitleResolution MCPTitleMatching::resolve(std::string_view query, std::option
 std::string MCPTitleMatching::ambiguityMessage(std::string_view query,
                                                const std::vector<MCPTitledCandidate>& candidates) {
     std::vector<std::string> told;
+    told.reserve(candidates.size());
     for (const auto& candidate : candidates) {
         told.push_back(fmt::format("\"{}\" ({}, id {})", candidate.title, candidate.type, candidate.id));
     }

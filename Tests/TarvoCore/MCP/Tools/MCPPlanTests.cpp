@@ -77,6 +77,17 @@ TEST(MCPPlanRunTests, WireAndStoredFormsHaveTheirOwnKeys) {
     EXPECT_EQ(decodeJSON<MCPPlanRun>(encodeJSON(run)), run);
 }
 
+TEST(MCPPlanToolLogicTests, TheSchemasTellTheLimitThatIsKept) {
+    EXPECT_EQ(MCPPlanToolLogic::toolNames(), (MCPToolNames{"plan_begin", "plan_end", "plan_status"}));
+    const auto& begin = MCPPlanToolLogic::toolSchemas().front();
+    EXPECT_EQ(begin.input.required, std::vector<std::string>{"intent"});
+    EXPECT_EQ(begin.input.properties.at(1).description,
+              "The steps you intend to take, in order, as short strings. Up to 20. What actually happens is "
+              "recorded separately and shown next to this, so an honest list is worth more to you than an "
+              "optimistic one.");
+    EXPECT_EQ(MCPPlanToolLogic::toolSchemas().at(2).sideEffects, MCPToolSideEffect::read);
+}
+
 TEST(MCPPlanToolLogicTests, BeginRefusesInOrder) {
     EXPECT_EQ(*MCPPlanToolLogic::decodeBegin({}, nullptr).error().errorMessage(), "Unknown agent.");
     EXPECT_EQ(
