@@ -52,17 +52,17 @@ bool CanvasRecord::rejectProposal(std::string_view id) {
                          [&](const CanvasProposal& proposal) { return proposal.id == id; }) > 0;
 }
 
-bool CanvasRecord::absorb(const CanvasApplyOutcome& outcome, Milliseconds at) {
-    return std::visit(overloaded{[&](const CanvasApplyOutcome::Applied& applied) {
-                                     document = applied.state.document;
+bool CanvasRecord::absorb(CanvasApplyOutcome outcome, Milliseconds at) {
+    return std::visit(overloaded{[&](CanvasApplyOutcome::Applied& applied) {
+                                     document = std::move(applied.state.document);
                                      sidecar.revision = applied.state.revision;
-                                     sidecar.grants = applied.state.grants;
-                                     sidecar.note(applied.entry);
+                                     sidecar.grants = std::move(applied.state.grants);
+                                     sidecar.note(std::move(applied.entry));
                                      sidecar.updatedAtMS = at;
                                      return true;
                                  },
-                                 [&](const CanvasApplyOutcome::Proposed& proposed) {
-                                     sidecar.note(proposed.proposal);
+                                 [&](CanvasApplyOutcome::Proposed& proposed) {
+                                     sidecar.note(std::move(proposed.proposal));
                                      return true;
                                  },
                                  [](const CanvasApplyOutcome::Conflict&) { return false; },

@@ -42,7 +42,7 @@ struct CanvasRecord {
     bool rejectProposal(std::string_view id);
     /// Takes over what an outcome changed: an applied one the document, revision and grants with its entry,
     /// a proposed one the proposal. False when there is nothing to take over.
-    bool absorb(const CanvasApplyOutcome& outcome, Milliseconds at);
+    bool absorb(CanvasApplyOutcome outcome, Milliseconds at);
 
     bool operator==(const CanvasRecord&) const = default;
 

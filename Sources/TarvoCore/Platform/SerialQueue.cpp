@@ -1,10 +1,17 @@
 #include "Platform/SerialQueue.hpp"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace tarvo {
 
-SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
+SerialQueue::SerialQueue(const std::string& label) : worker_([this] { run(); }) {
+    // Longer names are refused by the system as a whole.
+    constexpr std::size_t longestThreadName = 15;
+    const auto start = label.size() > longestThreadName ? label.size() - longestThreadName : 0;
+    if (!label.empty()) pthread_setname_np(worker_.native_handle(), label.c_str() + start);
+}
 
 SerialQueue::~SerialQueue() {
     {

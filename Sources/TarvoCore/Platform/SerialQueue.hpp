@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace tarvo {
@@ -14,7 +15,8 @@ namespace tarvo {
 /// exception out.
 class SerialQueue {
   public:
-    SerialQueue();
+    /// The thread carries the end of the label for debuggers and process lists to show.
+    explicit SerialQueue(const std::string& label = {});
     /// Finishes every task, those that the tasks themselves still enqueue included.
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Canvas/CanvasRecord.hpp"
+#include "Canvas/CanvasSidecar.hpp"
+#include "Canvas/Events/CanvasActor.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/Result.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Platform/UUID.hpp"
+
+namespace tarvo {
+
+/// Why a canvas is not on disk as it should be.
+struct CanvasWriteFailure {
+    /// The id makes no file name.
+    struct UnusableIdentifier {
+        std::string canvasID;
+        bool operator==(const UnusableIdentifier&) const = default;
+    };
+    /// The scene would be too large to be loaded again.
+    struct SceneTooLarge {
+        std::size_t limit = 0;
+        std::size_t actual = 0;
+        bool operator==(const SceneTooLarge&) const = default;
+    };
+    /// The record holds a number that has no JSON form.
+    struct NotEncodable {
+        bool operator==(const NotEncodable&) const = default;
+    };
+
+    std::variant<UnusableIdentifier, SceneTooLarge, NotEncodable, FileError> reason;
+
+    [[nodiscard]] std::string message() const;
+    bool operator==(const CanvasWriteFailure&) const = default;
+};
+
+/// What a write came to. It may be waited for, by several at once, or left alone.
+using CanvasWrite = std::shared_future<Result<void, CanvasWriteFailure>>;
+
+/// Why a scene's file could not be given the name of its id.
+enum class CanvasNameFault { unusableIdentifier, nameTaken, renameFailed };
+
+/// The scene and sidecar files of all workspaces below one root.
+///
+/// Reads happen on the calling thread; writes run in order on one thread of the store, so that a caller who
+/// wants to read what was saved waits for the write first. Any thread may call. One store is the only writer
+/// of its root.
+class CanvasFileStore {
+  public:
+    static constexpr std::string_view sceneExtension = "excalidraw";
+    static constexpr std::string_view sidecarSuffix = ".tarvo.json";
+    static constexpr std::string_view trashDirectoryName = ".trash";
+    /// A larger scene is neither loaded nor saved.
+    static constexpr std::size_t maxSceneBytes = 16'777'216;
+    /// A larger sidecar counts as unreadable. What the limits of its lists let in stays far below.
+    static constexpr std::size_t maxSidecarBytes = std::size_t{256} << 20;
+
+    /// `root` is the directory "canvas" of the application's data.
+    explicit CanvasFileStore(std::filesystem::path root);
+
+    [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+    /// `<root>/<workspace>/<token>.excalidraw`; nothing when the id makes no file name.
+    [[nodiscard]] std::optional<std::filesystem::path> sceneURL(std::string_view id,
+                                                                const UUID& workspaceID) const;
+    /// `<root>/<workspace>/<token>.tarvo.json`; nothing when the id makes no file name.
+    [[nodiscard]] std::optional<std::filesystem::path> sidecarURL(std::string_view id,
+                                                                  const UUID& workspaceID) const;
+
+    /// Every canvas of the workspace that can be read, in the order of `isOrderedBefore`. A scene file of
+    /// another name than its id makes is renamed on the way; hidden files and links are passed over. What
+    /// cannot be read stays as it is and is left out. A scene without a readable sidecar gets a fresh one in
+    /// memory, owned by `adoptingAs`.
+    [[nodiscard]] std::vector<CanvasRecord> load(const UUID& workspaceID,
+                                                 const CanvasActor& adoptingAs) const;
+    /// The sidecar, validated and under the id of its file; nothing when it is missing or cannot be read.
+    [[nodiscard]] std::optional<CanvasSidecar> loadSidecar(std::string_view id,
+                                                           const UUID& workspaceID) const;
+    /// A fresh sidecar for the scene at `url`: titled by its id, dated by the file, owned by `owner`.
+    [[nodiscard]] static CanvasSidecar adoptedSidecar(std::string_view id, const std::filesystem::path& url,
+                                                      const CanvasActor& owner);
+    /// The scene file under the name that its id makes, renamed if need be.
+    [[nodiscard]] static Result<std::filesystem::path, CanvasNameFault> normalizedSceneURL(
+        const std::filesystem::path& url);
+
+    /// Writes scene and sidecar, each as a whole. The sidecar is left alone when the scene cannot be written.
+    CanvasWrite save(CanvasRecord record, const UUID& workspaceID);
+    /// Moves history, sidecar and scene into the workspace's trash, the scene last, and stops at the first
+    /// that cannot be moved. Nothing in the trash is replaced. A canvas that is not there is no failure.
+    CanvasWrite remove(std::string_view id, const UUID& workspaceID);
+
+    /// Runs the block after all writes that were asked for so far. It must let no exception out.
+    void enqueueWrite(std::function<void()> block);
+    void waitForPendingWrites();
+    /// False when writes were still at work after that time.
+    [[nodiscard]] bool drainPendingWrites(std::chrono::milliseconds timeout);
+
+    /// Newer first; of two of one time the one whose title comes first.
+    [[nodiscard]] static bool isOrderedBefore(const CanvasRecord& a, const CanvasRecord& b);
+
+  private:
+    CanvasWrite enqueueResult(std::function<Result<void, CanvasWriteFailure>()> write);
+
+    std::filesystem::path root_;
+    SerialQueue writes_;
+};
+
+}  // namespace tarvo
