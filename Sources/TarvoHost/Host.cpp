@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MCP/Tools/MCPCreationToolLogic.hpp"
+#include "MCP/Tools/MCPScopeRefusal.hpp"
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
 #include "TarvoHost/OperatorService.hpp"
