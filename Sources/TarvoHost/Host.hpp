@@ -22,7 +22,8 @@ class Host {
         std::uint16_t port = 0;
         ApprovalDesk::Timing approvalTiming{};
         HTTPLimits limits{};
-        /// Whether every process below this one is the host's to end and to reap, as in a program that is nothing but the host.
+        /// Whether every process below this one is the host's to end and to reap, as in a program that is
+        /// nothing but the host.
         bool ownsProcessTree = false;
     };
 

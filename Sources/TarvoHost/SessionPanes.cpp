@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "Platform/Environment.hpp"
@@ -128,13 +129,16 @@ std::vector<PaneListing> SessionPanes::list() const {
         const std::lock_guard lock(mutex_);
         for (const auto& [id, pane] : panes_) {
             listings.push_back({id.text(), "terminal", pane.title, pane.workspaceID,
-                                pane.provenance.agentName, pane.terminal->isRunning()});
+                                pane.provenance.agentName, pane.provenance.createdAtMS,
+                                pane.terminal->isRunning()});
         }
     }
     for (const auto& page : bits_.list()) {
-        listings.push_back(
-            {page.id.text(), "bit page", page.title, page.workspaceID, page.provenance.agentName, false});
+        listings.push_back({page.id.text(), "bit page", page.title, page.workspaceID,
+                            page.provenance.agentName, page.provenance.createdAtMS, false});
     }
+    std::stable_sort(listings.begin(), listings.end(),
+                     [](const auto& a, const auto& b) { return a.createdAtMS < b.createdAtMS; });
     return listings;
 }
 

@@ -25,6 +25,7 @@ struct PaneListing {
     std::string title;
     UUID workspaceID;
     std::string createdBy;
+    Milliseconds createdAtMS;
     bool isRunning = false;
 };
 
@@ -34,6 +35,7 @@ inline constexpr auto wire<PaneListing> = record(required("id", &PaneListing::id
                                                  required("title", &PaneListing::title),
                                                  required("workspaceID", &PaneListing::workspaceID),
                                                  required("createdBy", &PaneListing::createdBy),
+                                                 required("createdAtMS", &PaneListing::createdAtMS),
                                                  required("isRunning", &PaneListing::isRunning));
 
 /// The panes of all workspaces that have a session id: shells in pseudo-terminals, which live as long as the
@@ -57,6 +59,7 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     /// The workspace of a terminal session of this run.
     [[nodiscard]] std::optional<UUID> workspace(const UUID& sessionID) const;
     [[nodiscard]] std::optional<std::string> title(const UUID& sessionID) const;
+    /// Oldest first.
     [[nodiscard]] std::vector<PaneListing> list() const;
     void closeAll();
 

@@ -1,10 +1,38 @@
 #include <fmt/format.h>
 
+#include <map>
+
 #include "Commands.hpp"
 #include "Printing.hpp"
 #include "TarvoHost/AuditLog.hpp"
 
 namespace tarvo::commands {
+namespace {
+
+/// One record a call: each end goes to where its beginning stands.
+std::vector<AuditRecord> folded(const std::vector<AuditRecord>& records) {
+    std::vector<AuditRecord> calls;
+    std::map<std::string, std::size_t> begun;
+    for (const auto& record : records) {
+        const auto beginning = record.event == "end" ? begun.find(record.call) : begun.end();
+        if (beginning != begun.end()) {
+            calls[beginning->second].outcome = record.outcome;
+            continue;
+        }
+        if (record.event == "begin") begun[record.call] = calls.size();
+        calls.push_back(record);
+    }
+    return calls;
+}
+
+std::vector<AuditRecord> newest(std::vector<AuditRecord> records, std::size_t count) {
+    if (count > 0 && count < records.size()) {
+        records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(count));
+    }
+    return records;
+}
+
+}  // namespace
 
 int audit(const HostPaths& paths, const AuditOptions& options) {
     using printing::plain;
@@ -13,20 +41,15 @@ int audit(const HostPaths& paths, const AuditOptions& options) {
         printing::error(reading.error());
         return failed;
     }
-    const auto& records = reading->records;
-    const auto first = options.last > 0 && options.last < records.size() ? records.size() - options.last : 0;
-    std::vector<std::vector<std::string>> rows;
-    for (auto i = first; i < records.size(); ++i) {
-        const auto& record = records[i];
-        if (options.json) {
-            printing::line(encodeJSON(record));
-            continue;
+    if (options.json) {
+        for (const auto& record : newest(reading->records, options.last)) printing::line(encodeJSON(record));
+    } else {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& call : newest(folded(reading->records), options.last)) {
+            rows.push_back({call.at, plain(call.agentName), plain(call.tool), call.decision,
+                            call.outcome.empty() ? "running" : call.outcome, call.approval});
         }
-        rows.push_back({record.at, record.event, plain(record.agentName), plain(record.tool), record.decision,
-                        record.outcome.empty() ? "-" : record.outcome, record.approval});
-    }
-    if (!options.json) {
-        printing::table({"AT", "EVENT", "AGENT", "TOOL", "DECISION", "OUTCOME", "REQUEST"}, rows,
+        printing::table({"AT", "AGENT", "TOOL", "DECISION", "OUTCOME", "REQUEST"}, rows,
                         "No call is on record.");
     }
     if (reading->unreadableLines > 0)

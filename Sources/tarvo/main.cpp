@@ -84,7 +84,7 @@ void addPlan(CLI::App& app, Action& action) {
 void addAudit(CLI::App& app, Action& action) {
     auto* audit = app.add_subcommand("audit", "Who called what, and what came of it");
     auto options = std::make_shared<commands::AuditOptions>();
-    audit->add_flag("--json", options->json, "One JSON object a line");
+    audit->add_flag("--json", options->json, "One JSON object a line, as they stand in the file");
     audit->add_option("--last", options->last, "Only the newest so many records");
     audit->callback([&action, options] {
         action = [options](const HostPaths& paths) { return commands::audit(paths, *options); };
