@@ -59,6 +59,21 @@ HTTPReply refusal(const error_code& error) {
     return refusal(400, "The request is not well-formed HTTP.");
 }
 
+/// What leaves two readings of where the body ends, each of which someone takes; nothing when only one is
+/// left.
+const char* misframed(const HTTPRequest& head) {
+    const auto lengths = head.headerCount("content-length");
+    const auto encodings = head.headerCount("transfer-encoding");
+    if (lengths > 0 && encodings > 0) return "A request may not give a length beside a transfer encoding.";
+    const auto length = head.header("content-length");
+    if (lengths > 1 || (length && length->find_first_not_of("0123456789") != std::string_view::npos))
+        return "A request may give one length only.";
+    const auto encoding = head.header("transfer-encoding");
+    if (encodings > 0 && (!encoding || lowerCased(*encoding) != "chunked"))
+        return "The only transfer encoding that is served is chunked.";
+    return nullptr;
+}
+
 std::string render(const HTTPReply& reply, bool keepsAlive) {
     std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " ";
     const auto reason = http::obsolete_reason(http::int_to_status(reply.status));
@@ -93,7 +108,7 @@ class Connection;
 
 }  // namespace
 
-struct HTTPServer::State {
+struct HTTPServer::State : std::enable_shared_from_this<HTTPServer::State> {
     State(WorkerPool& pool, HTTPLimits bounds) : workers(pool), limits(bounds) {}
 
     WorkerPool& workers;
@@ -116,12 +131,14 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
     Connection(Socket socket, std::shared_ptr<const HTTPService> service, HTTPLimits limits,
-               WorkerPool& workers, std::function<void(const std::shared_ptr<Connection>&)> whenClosed)
+               WorkerPool& workers, std::weak_ptr<void> server,
+               std::function<void(const std::shared_ptr<Connection>&)> whenClosed)
         : socket_(std::move(socket)),
           timer_(socket_.get_executor()),
           service_(std::move(service)),
           limits_(limits),
           workers_(workers),
+          server_(std::move(server)),
           whenClosed_(std::move(whenClosed)),
           buffer_(limits.maxHeaderBytes + 16384) {}
 
@@ -137,7 +154,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
             readHead();
             return;
         }
-        timer_.cancel();
         socket_.async_wait(Socket::wait_read, [self = shared_from_this()](error_code error) {
             if (error) return self->close();
             self->expireAfter(self->limits_.maxHeaderTime);
@@ -147,7 +163,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void close() {
         if (!socket_.is_open()) return;
-        timer_.cancel();
+        disarm();
         error_code ignored;
         socket_.close(ignored);
         if (auto notice = std::exchange(goneNotice_, nullptr)) notice();
@@ -159,16 +175,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!isAnswering_) return;
         if (!socket_.is_open()) return notice();
         goneNotice_ = std::move(notice);
-        socket_.async_wait(Socket::wait_read, [self = shared_from_this()](error_code error) {
-            if (error || !self->isAnswering_) return;
-            char byte = 0;
-            const auto count = recv(self->socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            const bool isStillThere = count > 0 || (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-            if (!isStillThere) self->close();
-        });
+        readAhead();
     }
 
   private:
+    /// Ends the read under way, and whatever reads it goes on with, once the time is over.
     void expireAfter(std::chrono::milliseconds time) {
         timer_.expires_after(time);
         timer_.async_wait([self = shared_from_this()](error_code error) {
@@ -176,8 +187,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
             self->timedOut_ = true;
             error_code ignored;
             self->socket_.cancel(ignored);
+            // A step that had just got its bytes is past cancelling; the next one is not.
+            self->expireAfter(std::chrono::milliseconds(20));
         });
     }
+
+    /// Also holds off a wait that is over but has not been told yet.
+    void disarm() { timer_.expires_at(asio::steady_timer::time_point::max()); }
 
     void readHead() {
         http::async_read_header(socket_, buffer_, *parser_,
@@ -190,6 +206,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     /// Ends the request when reading it failed: with words where the client may still read them, else by
     /// closing.
     bool failed(error_code error) {
+        disarm();
         const bool wasTooSlow = std::exchange(timedOut_, false);
         if (!error) return false;
         if (wasTooSlow) {
@@ -214,11 +231,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 std::string(field.value()));
         }
         keepsAlive_ = message.keep_alive();
-        if (request_.headerCount("content-length") > 0 && request_.headerCount("transfer-encoding") > 0) {
-            return refuse(refusal(400, "A request may not give a length beside a transfer encoding."));
-        }
-        if (request_.headerCount("content-length") > 1)
-            return refuse(refusal(400, "A request may give one length only."));
+        if (const auto* why = misframed(request_)) return refuse(refusal(400, why));
         if (auto reply = service_->refusal(request_)) return refuse(*std::move(reply));
         if (const auto expect = request_.header("expect")) return continueThenReadBody(*expect);
         readBody();
@@ -244,6 +257,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
                              if (self->failed(error)) return;
                              self->answer();
                          });
+    }
+
+    /// Reads on while the answer is being worked on, since a client's end comes behind what it sent before.
+    /// Of one that sends more than the buffer takes, the end is seen only after the answer.
+    void readAhead() {
+        constexpr std::size_t step = 4096;
+        if (buffer_.size() + step > buffer_.max_size()) return;
+        socket_.async_read_some(buffer_.prepare(step),
+                                [self = shared_from_this()](error_code error, std::size_t count) {
+                                    // Cancelled or not, this runs before the next request is read.
+                                    self->buffer_.commit(count);
+                                    if (!self->isAnswering_ || error == asio::error::operation_aborted)
+                                        return;
+                                    if (error) return self->close();
+                                    self->readAhead();
+                                });
     }
 
     void answer();
@@ -287,7 +316,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         buffer_.clear();
         socket_.async_read_some(buffer_.prepare(16384),
                                 [self = shared_from_this()](error_code error, std::size_t) {
-                                    if (error) return self->close();
+                                    if (error || self->timedOut_) return self->close();
                                     self->discard();
                                 });
     }
@@ -297,6 +326,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::shared_ptr<const HTTPService> service_;
     HTTPLimits limits_;
     WorkerPool& workers_;
+    std::weak_ptr<void> server_;
     std::function<void(const std::shared_ptr<Connection>&)> whenClosed_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
@@ -327,20 +357,22 @@ class Presence final : public HTTPClientPresence {
 };
 
 void Connection::answer() {
-    timer_.cancel();
     isAnswering_ = true;
     request_.body = std::move(parser_->get().body());
-    workers_.run([self = shared_from_this(), executor = socket_.get_executor()] {
-        Presence presence(self, executor);
-        HTTPReply reply;
-        try {
-            reply = self->service_->handle(std::move(self->request_), presence);
-        } catch (const std::exception&) {
-            reply = refusal(500, "The host failed to answer.");
-        }
-        asio::post(executor,
-                   [self, answered = std::move(reply)]() mutable { self->send(std::move(answered)); });
-    });
+    // An answer may outlast the server; what it hands its reply to must not end before it.
+    workers_.run(
+        [server = server_.lock(), self = shared_from_this(), executor = socket_.get_executor()]() mutable {
+            Presence presence(self, executor);
+            HTTPReply reply;
+            try {
+                reply = self->service_->handle(std::move(self->request_), presence);
+            } catch (const std::exception&) {
+                reply = refusal(500, "The host failed to answer.");
+            }
+            asio::post(executor, [connection = std::move(self), answered = std::move(reply)]() mutable {
+                connection->send(std::move(answered));
+            });
+        });
 }
 
 }  // namespace
@@ -370,8 +402,8 @@ void HTTPServer::State::serve(Socket socket, std::shared_ptr<const HTTPService> 
     error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     const auto forget = [this](const std::shared_ptr<Connection>& closed) { connections.erase(closed); };
-    auto connection =
-        std::make_shared<Connection>(std::move(socket), std::move(service), limits, workers, forget);
+    auto connection = std::make_shared<Connection>(std::move(socket), std::move(service), limits, workers,
+                                                   weak_from_this(), forget);
     connections.insert(connection);
     connection->readRequest();
 }
