@@ -26,13 +26,19 @@ void ApprovalDesk::dropExpired() {
     if (dropped > 0) changed();
 }
 
-/// The request about this subject that no other call waits for, or a new one.
-ApprovalDesk::Place ApprovalDesk::join(const ApprovalSubject& subject) {
+/// The request about this subject that no other call waits for, or a new one; nothing when the agent may not
+/// have another.
+std::optional<ApprovalDesk::Place> ApprovalDesk::join(const ApprovalSubject& subject) {
     dropExpired();
     auto place = std::find_if(requests_.begin(), requests_.end(), [&](const Request& request) {
         return !request.isAwaited && isSameSubject(request.subject, subject);
     });
     if (place == requests_.end()) {
+        const auto isOpen = [&](const Request& request) {
+            return request.subject.agentID == subject.agentID && request.state == ApprovalState::pending;
+        };
+        const auto open = std::count_if(requests_.begin(), requests_.end(), isOpen);
+        if (static_cast<std::size_t>(open) >= maxOpenPerAgent) return std::nullopt;
         std::string id;
         const auto isTaken = [&](const Request& request) { return request.id == id; };
         do id = secureRandomHex(4);
@@ -48,7 +54,9 @@ ApprovalDesk::Place ApprovalDesk::join(const ApprovalSubject& subject) {
 ApprovalDesk::Outcome ApprovalDesk::ask(const ApprovalSubject& subject, HTTPClientPresence& client) {
     std::unique_lock lock(mutex_);
     if (isClosed_) return {Verdict::closed, {}};
-    const auto request = join(subject);
+    const auto joined = join(subject);
+    if (!joined) return {Verdict::tooMany, {}};
+    const auto request = *joined;
     // Outlives this call: the notice may come when nobody waits any more.
     const auto isGone = std::make_shared<bool>(false);
     lock.unlock();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,9 @@ inline constexpr auto wire<ApprovalListing> =
 ///
 /// A request is used once, by one call. A call that got no decision in time leaves its request standing, and
 /// the next call about the same subject rejoins it; a call whose client goes away takes its request with it.
-/// A rejection is remembered until the request expires, so that a repeated call does not ask again.
+/// A rejection is remembered until the request expires, so that a repeated call does not ask again. An agent
+/// that asks without end reaches neither the person's patience nor the other agents' turn: it has only so
+/// many requests open at a time.
 class ApprovalDesk {
   public:
     struct Timing {
@@ -73,7 +76,9 @@ class ApprovalDesk {
         /// How long a request stands after it was last asked for.
         std::chrono::milliseconds lifetime{600'000};
     };
-    enum class Verdict { approved, rejected, undecided, withdrawn, closed };
+    static constexpr std::size_t maxOpenPerAgent = 32;
+
+    enum class Verdict { approved, rejected, undecided, withdrawn, tooMany, closed };
     struct Outcome {
         Verdict verdict;
         std::string id;
@@ -108,7 +113,7 @@ class ApprovalDesk {
     };
     using Place = std::list<Request>::iterator;
 
-    Place join(const ApprovalSubject& subject);
+    std::optional<Place> join(const ApprovalSubject& subject);
     void dropExpired();
     void changed();
 

@@ -136,6 +136,13 @@ ToolDesk::Verdict ToolDesk::askPerson(const Tool& tool, const JSONObject& argume
             return {MCPToolOutcome::error(name +
                                           " was not run: its client went away while it waited for approval."),
                     MCPPlanStep::Outcome::refused, "withdrawn", asked.id};
+        case ApprovalDesk::Verdict::tooMany:
+            return {MCPToolOutcome::error(
+                        name + " was not run: " + std::to_string(ApprovalDesk::maxOpenPerAgent) +
+                        " of your requests already wait for a person's approval in TARVO, and no more are "
+                        "taken. Ask "
+                        "the person to decide those (tarvo approvals) instead of making further calls."),
+                    MCPPlanStep::Outcome::refused, "refused"};
         case ApprovalDesk::Verdict::closed:
             break;
     }
