@@ -59,6 +59,9 @@ struct Host::Rooms {
     std::unique_ptr<OperatorService> operators;
     std::unique_ptr<HTTPServer> server;
     std::unique_ptr<WorkerPool> workers;
+    // The person's own: however many calls of agents wait, whoever decides about them gets in.
+    std::unique_ptr<HTTPServer> operatorServer;
+    std::unique_ptr<WorkerPool> operatorWorkers;
     std::mutex mutex;
     std::condition_variable stopping;
     bool isStopping = false;
@@ -140,8 +143,12 @@ Result<void, std::string> Host::Rooms::listen() {
     operators = std::make_unique<OperatorService>(
         OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *desk,
                                *panes, *browser, *canvases, troubles});
-    if (auto open = server->listenOnSocket(paths.operatorSocket(), operators->service()); !open) return open;
+    operatorWorkers = std::make_unique<WorkerPool>();
+    operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
+    if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)
+        return open;
     server->start();
+    operatorServer->start();
     if (request.ownsProcessTree) reaper = std::thread([this] { reapUntilStopped(); });
     return {};
 }
@@ -203,9 +210,10 @@ Host::Rooms::~Rooms() {
     stopping.notify_all();
     if (reaper.joinable()) reaper.join();
     approvals.close();
+    if (operatorServer) operatorServer->stop();
     if (server) server->stop();
+    operatorWorkers.reset();
     workers.reset();
-    server.reset();
     if (!lock) return;
     if (panes) panes->closeAll();
     if (browser) browser->closeAll();

@@ -17,7 +17,7 @@ namespace tarvo {
 class Host {
   public:
     struct Request {
-        std::filesystem::path home;
+        std::filesystem::path home{};
         /// 0 lets the system choose.
         std::uint16_t port = 0;
         ApprovalDesk::Timing approvalTiming{};
