@@ -79,7 +79,8 @@ void PlanKeeper::record(const UUID& agentID, MCPPlanStep step, bool isRead) {
     const auto place = runs_.find(agentID);
     if (place == runs_.end()) return;
     auto& run = place->second;
-    if (isRead && run.steps.size() >= maxReadSteps) return;
+    const bool changesNothing = isRead || step.outcome != MCPPlanStep::Outcome::executed;
+    if (changesNothing && run.steps.size() >= maxIdleSteps) return;
     step.id = std::to_string(run.steps.size() + 1);
     step.atMS = clock_.now();
     run.record(std::move(step));

@@ -22,8 +22,9 @@ namespace tarvo {
 /// `plan_end` among them, until the person dismisses it.
 class PlanKeeper {
   public:
-    /// Beyond so many steps only calls that may change something are recorded.
-    static constexpr std::size_t maxReadSteps = 1000;
+    /// Beyond so many steps only calls that changed something are recorded: an agent that keeps running into
+    /// refusals would fill the disk.
+    static constexpr std::size_t maxIdleSteps = 1000;
 
     static Result<std::unique_ptr<PlanKeeper>, std::string> open(const HostPaths& paths, const Clock& clock,
                                                                  HostTroubles& troubles,
