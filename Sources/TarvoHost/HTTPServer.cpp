@@ -219,7 +219,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (request_.headerCount("content-length") > 1)
             return refuse(refusal(400, "A request may give one length only."));
-        if (auto reply = service_->refusal(request_)) return refuse(*std::move(reply));
+        if (auto reply = service_->refusal(request_)) return refuse(*reply);
         if (const auto expect = request_.header("expect")) return continueThenReadBody(*expect);
         readBody();
     }
@@ -247,7 +247,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void answer();
-    void send(HTTPReply reply) {
+    void send(const HTTPReply& reply) {
         isAnswering_ = false;
         goneNotice_ = nullptr;
         if (!socket_.is_open()) return;
@@ -266,7 +266,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     /// Answers without having read the whole request, and closes.
-    void refuse(HTTPReply reply) {
+    void refuse(const HTTPReply& reply) {
         keepsAlive_ = false;
         outgoing_ = render(reply, false);
         asio::async_write(socket_, asio::buffer(outgoing_),
@@ -334,12 +334,11 @@ void Connection::answer() {
         Presence presence(self, executor);
         HTTPReply reply;
         try {
-            reply = self->service_->handle(std::move(self->request_), presence);
+            reply = self->service_->handle(self->request_, presence);
         } catch (const std::exception&) {
             reply = refusal(500, "The host failed to answer.");
         }
-        asio::post(executor,
-                   [self, answered = std::move(reply)]() mutable { self->send(std::move(answered)); });
+        asio::post(executor, [self, answered = std::move(reply)]() mutable { self->send(answered); });
     });
 }
 
