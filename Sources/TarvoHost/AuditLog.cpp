@@ -37,7 +37,8 @@ Result<AuditLog::Reading, std::string> AuditLog::read(const std::filesystem::pat
     return reading;
 }
 
-Result<std::unique_ptr<AuditLog>, std::string> AuditLog::open(std::filesystem::path path, const Clock& clock,
+Result<std::unique_ptr<AuditLog>, std::string> AuditLog::open(const std::filesystem::path& path,
+                                                              const Clock& clock,
                                                               std::uint64_t maxFileBytes) {
     auto file = AppendFile::open(path, 0600);
     if (!file) return failure(file.error().message());

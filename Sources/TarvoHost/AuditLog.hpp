@@ -61,7 +61,8 @@ class AuditLog {
 
     /// Opens the file, and ends with outcome "unknown" what an earlier host left running.
     static Result<std::unique_ptr<AuditLog>, std::string> open(
-        std::filesystem::path path, const Clock& clock, std::uint64_t maxFileBytes = defaultMaxFileBytes);
+        const std::filesystem::path& path, const Clock& clock,
+        std::uint64_t maxFileBytes = defaultMaxFileBytes);
 
     /// Writes one line; `at` is filled in here.
     Result<void, std::string> note(AuditRecord record);

@@ -18,7 +18,7 @@ std::filesystem::path BitPageStore::textFile(const BitPage& page) const {
     return file(page, ".md");
 }
 
-Result<std::unique_ptr<BitPageStore>, std::string> BitPageStore::open(std::filesystem::path root,
+Result<std::unique_ptr<BitPageStore>, std::string> BitPageStore::open(const std::filesystem::path& root,
                                                                       HostNotices& notices) {
     if (auto made = createDirectories(root, 0700); !made) return failure(made.error().message());
     std::unique_ptr<BitPageStore> store(new BitPageStore(root));

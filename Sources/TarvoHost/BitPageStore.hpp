@@ -33,7 +33,7 @@ inline constexpr auto wire<BitPage> = record(required("id", &BitPage::id), requi
 class BitPageStore {
   public:
     /// Reads what is there; a record that can't be understood is left where it is and told.
-    static Result<std::unique_ptr<BitPageStore>, std::string> open(std::filesystem::path root,
+    static Result<std::unique_ptr<BitPageStore>, std::string> open(const std::filesystem::path& root,
                                                                    HostNotices& notices);
 
     Result<BitPage, std::string> create(const MCPCreateBitRequest& request);

@@ -31,6 +31,10 @@ struct BrowserWindows::Engine {
     ProcessIdentity identity;
     std::filesystem::path profile;
 
+    Engine(ChildProcess started, ProcessIdentity itself, std::filesystem::path directory)
+        : process(std::move(started)), identity(std::move(itself)), profile(std::move(directory)) {}
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
     ~Engine() {
         endProcesses(
             [&](const ProcessTable& table) {
@@ -86,7 +90,7 @@ std::shared_ptr<BrowserWindows::Engine> BrowserWindows::startEngine(const UUID& 
         if (!process) continue;
         auto identity = ProcessIdentity::of(process->pid());
         if (!identity) break;
-        auto engine = std::shared_ptr<Engine>(new Engine{*std::move(process), *std::move(identity), profile});
+        auto engine = std::make_shared<Engine>(*std::move(process), *std::move(identity), profile);
         if (auto recorded = ledger_.add({engine->identity, "browser window", id.text()}); !recorded) {
             troubles_.add("A browser could not be recorded: " + recorded.error());
             return nullptr;

@@ -45,7 +45,7 @@ class HTTPClientPresence {
 };
 
 struct HTTPLimits {
-    std::size_t maxHeaderBytes = 32 * 1024;
+    std::size_t maxHeaderBytes = std::size_t{32} << 10;
     std::size_t maxBodyBytes = std::size_t{32} << 20;
     std::size_t maxConnections = 2048;
     /// From the first byte of a request to the end of its headers, and again to the end of its body.
@@ -59,7 +59,7 @@ struct HTTPService {
     /// and the connection closes behind it.
     std::function<std::optional<HTTPReply>(const HTTPRequest& head)> refusal;
     /// Answers the request on a worker's thread; it may take its time.
-    std::function<HTTPReply(HTTPRequest request, HTTPClientPresence& client)> handle;
+    std::function<HTTPReply(const HTTPRequest& request, HTTPClientPresence& client)> handle;
 };
 
 /// A small HTTP/1.1 server: one thread for all connections, workers for the answers.

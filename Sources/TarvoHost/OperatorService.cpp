@@ -21,7 +21,7 @@ HTTPService OperatorService::service() {
                 if (head.method == "POST" && head.target == "/operator") return std::nullopt;
                 return HTTPReply{404, encodeJSON(OperatorError{"Nothing is here."})};
             },
-            [this](HTTPRequest request, HTTPClientPresence&) -> HTTPReply {
+            [this](const HTTPRequest& request, HTTPClientPresence&) -> HTTPReply {
                 const auto asked = decodeJSON<OperatorRequest>(request.body);
                 if (!asked) return {400, encodeJSON(OperatorError{asked.error().message()})};
                 auto answered = answer(*asked);

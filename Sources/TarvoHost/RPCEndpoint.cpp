@@ -65,8 +65,9 @@ std::string callResult(const MCPToolOutcome& outcome) {
 }  // namespace
 
 HTTPService RPCEndpoint::service() {
-    return {[this](const HTTPRequest& head) { return refusal(head); },
-            [this](HTTPRequest request, HTTPClientPresence& client) { return handle(request, client); }};
+    return {
+        [this](const HTTPRequest& head) { return refusal(head); },
+        [this](const HTTPRequest& request, HTTPClientPresence& client) { return handle(request, client); }};
 }
 
 std::optional<HTTPReply> RPCEndpoint::refusal(const HTTPRequest& head) const {

@@ -39,7 +39,7 @@ class TerminalSession {
     /// Types into the terminal.
     Result<void, std::string> type(std::string_view text);
 
-    static constexpr std::size_t scrollbackBytes = 256 * 1024;
+    static constexpr std::size_t scrollbackBytes = std::size_t{256} << 10;
 
   private:
     TerminalSession(ChildProcess shell, FileDescriptor terminal, ProcessIdentity identity,
