@@ -231,17 +231,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 std::string(field.value()));
         }
         keepsAlive_ = message.keep_alive();
-<<<<<<< HEAD
         if (const auto* why = misframed(request_)) return refuse(refusal(400, why));
-        if (auto reply = service_->refusal(request_)) return refuse(*std::move(reply));
-=======
-        if (request_.headerCount("content-length") > 0 && request_.headerCount("transfer-encoding") > 0) {
-            return refuse(refusal(400, "A request may not give a length beside a transfer encoding."));
-        }
-        if (request_.headerCount("content-length") > 1)
-            return refuse(refusal(400, "A request may give one length only."));
         if (auto reply = service_->refusal(request_)) return refuse(*reply);
->>>>>>> main
         if (const auto expect = request_.header("expect")) return continueThenReadBody(*expect);
         readBody();
     }
@@ -288,6 +279,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void send(const HTTPReply& reply) {
         isAnswering_ = false;
         goneNotice_ = nullptr;
+        request_ = {};
         if (!socket_.is_open()) return;
         hasServed_ = true;
         error_code ignored;
@@ -368,33 +360,20 @@ class Presence final : public HTTPClientPresence {
 void Connection::answer() {
     isAnswering_ = true;
     request_.body = std::move(parser_->get().body());
-<<<<<<< HEAD
     // An answer may outlast the server; what it hands its reply to must not end before it.
     workers_.run(
         [server = server_.lock(), self = shared_from_this(), executor = socket_.get_executor()]() mutable {
             Presence presence(self, executor);
             HTTPReply reply;
             try {
-                reply = self->service_->handle(std::move(self->request_), presence);
+                reply = self->service_->handle(self->request_, presence);
             } catch (const std::exception&) {
                 reply = refusal(500, "The host failed to answer.");
             }
             asio::post(executor, [connection = std::move(self), answered = std::move(reply)]() mutable {
-                connection->send(std::move(answered));
+                connection->send(answered);
             });
         });
-=======
-    workers_.run([self = shared_from_this(), executor = socket_.get_executor()] {
-        Presence presence(self, executor);
-        HTTPReply reply;
-        try {
-            reply = self->service_->handle(self->request_, presence);
-        } catch (const std::exception&) {
-            reply = refusal(500, "The host failed to answer.");
-        }
-        asio::post(executor, [self, answered = std::move(reply)]() mutable { self->send(answered); });
-    });
->>>>>>> main
 }
 
 }  // namespace

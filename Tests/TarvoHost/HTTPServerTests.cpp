@@ -33,7 +33,7 @@ class EchoServer {
                     if (head.target == "/refused") return HTTPReply{403, "refused"};
                     return std::nullopt;
                 },
-                [this](HTTPRequest request, HTTPClientPresence& client) {
+                [this](const HTTPRequest& request, HTTPClientPresence& client) {
                     ++calls;
                     if (request.target == "/broken") throw std::runtime_error("broken");
                     if (whileAnswering) whileAnswering(client);
