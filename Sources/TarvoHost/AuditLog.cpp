@@ -1,6 +1,7 @@
 #include "TarvoHost/AuditLog.hpp"
 
 #include <string_view>
+#include <system_error>
 
 #include "Platform/Files.hpp"
 #include "Platform/Random.hpp"
@@ -24,12 +25,14 @@ Result<AuditLog::Reading, std::string> AuditLog::read(const std::filesystem::pat
     const auto text = readFile(path, maxReadBytes);
     if (!text) return failure(text.error().message());
     Reading reading;
+    reading.isTorn = !text->empty() && text->back() != '\n';
     std::string_view left = *text;
     while (!left.empty()) {
         const auto end = std::min(left.find('\n'), left.size());
-        if (auto record = decodeJSON<AuditRecord>(left.substr(0, end))) {
+        const auto line = left.substr(0, end);
+        if (auto record = decodeJSON<AuditRecord>(line)) {
             reading.records.push_back(*std::move(record));
-        } else {
+        } else if (!line.empty()) {
             ++reading.unreadableLines;
         }
         left.remove_prefix(std::min(end + 1, left.size()));
@@ -47,8 +50,8 @@ Result<std::unique_ptr<AuditLog>, std::string> AuditLog::open(const std::filesys
     auto reading = read(path);
     if (!reading) return failure(reading.error());
     std::unique_ptr<AuditLog> log(new AuditLog(path, clock, maxFileBytes, *std::move(file), *size));
-    // The last line of a host that died while writing may lack its end; nothing may be glued to it.
-    if (reading->unreadableLines > 0) {
+    // Nothing may be glued to a torn line, whether or not it still is a record.
+    if (reading->isTorn) {
         if (auto separated = log->file_.append("\n"); !separated) return failure(separated.error().message());
     }
     for (auto& record : reading->records) {
@@ -74,22 +77,45 @@ Result<void, std::string> AuditLog::append(AuditRecord& record) {
     return {};
 }
 
-Result<void, std::string> AuditLog::startNextFile() {
+std::filesystem::path AuditLog::firstFreeName() const {
     std::filesystem::path aside;
     for (int number = 1; aside.empty() || fileExists(aside); ++number) {
         aside = path_.parent_path() /
                 (path_.stem().native() + "-" + std::to_string(number) + path_.extension().native());
     }
-    if (auto moved = renameFile(path_, aside); !moved) return failure(moved.error().message());
-    auto next = AppendFile::open(path_, 0600);
-    if (!next) return failure(next.error().message());
-    file_ = *std::move(next);
-    size_ = 0;
+    return aside;
+}
+
+Result<void, std::string> AuditLog::startNextFile() {
+    const std::filesystem::path next = path_.native() + ".next";
+    // A host that died in here may have left one.
+    (void)removeFile(next);
+    auto replaced = replaceFile(next);
+    if (!replaced) (void)removeFile(next);
+    return replaced;
+}
+
+/// At every moment the file in place holds the beginning of all that runs, so that a host which dies in here
+/// leaves nothing untold.
+Result<void, std::string> AuditLog::replaceFile(const std::filesystem::path& next) {
+    auto file = AppendFile::open(next, 0600);
+    if (!file) return failure(file.error().message());
+    std::uint64_t size = 0;
     for (const auto& [call, record] : running_) {
         const auto line = encodeJSON(record) + "\n";
-        if (auto written = file_.append(line); !written) return failure(written.error().message());
-        size_ += line.size();
+        if (auto written = file->append(line); !written) return failure(written.error().message());
+        size += line.size();
     }
+    const auto aside = firstFreeName();
+    std::error_code unlinked;
+    std::filesystem::create_hard_link(path_, aside, unlinked);
+    if (unlinked) return failure("cannot set " + path_.native() + " aside: " + unlinked.message());
+    if (auto moved = renameFile(next, path_); !moved) {
+        (void)removeFile(aside);
+        return failure(moved.error().message());
+    }
+    file_ = *std::move(file);
+    size_ = size;
     return {};
 }
 
@@ -115,8 +141,10 @@ Result<void, std::string> AuditLog::end(const std::string& call, std::string out
     AuditRecord record = running->second;
     record.event = "end";
     record.outcome = std::move(outcome);
-    running_.erase(running);
-    return append(record);
+    // An end that could not be written leaves the call among those of unknown outcome, in the next file too.
+    auto written = append(record);
+    if (written) running_.erase(running);
+    return written;
 }
 
 }  // namespace tarvo

@@ -77,6 +77,8 @@ class AuditLog {
     struct Reading {
         std::vector<AuditRecord> records;
         std::size_t unreadableLines = 0;
+        /// The last line lacks its end: its host died while writing it.
+        bool isTorn = false;
     };
     static Result<Reading, std::string> read(const std::filesystem::path& path);
 
@@ -86,6 +88,8 @@ class AuditLog {
 
     Result<void, std::string> append(AuditRecord& record);
     Result<void, std::string> startNextFile();
+    Result<void, std::string> replaceFile(const std::filesystem::path& next);
+    [[nodiscard]] std::filesystem::path firstFreeName() const;
 
     const std::filesystem::path path_;
     const Clock& clock_;
