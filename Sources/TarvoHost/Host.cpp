@@ -118,6 +118,7 @@ Result<void, std::string> Host::Rooms::open() {
     if (auto kept = keep(bits, BitPageStore::open(paths.bits(), notices)); !kept) return kept;
     credentials = std::make_unique<CredentialIssuer>(directory->agents());
     panes = std::make_unique<SessionPanes>(paths, *directory, proofs, *ledger, *bits, troubles);
+    if (auto made = createDirectories(paths.canvases(), 0700); !made) return failure(made.error().message());
     browser = std::make_unique<BrowserWindows>(paths.browserProfiles(), *directory, *ledger, troubles);
     canvases = std::make_unique<CanvasShelf>(paths.canvases(), *directory, clock, troubles);
     const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
