@@ -161,15 +161,20 @@ bool endProcesses(const std::function<std::vector<ProcessEntry>(const ProcessTab
     std::set<pid_t> told;
     const auto stillRunning = [&] {
         const auto table = ProcessTable::now();
-        for (const auto& entry : select(table)) known.emplace(entry.pid, entry.startTicks);
-        for (const auto& [pid, startTicks] : std::map(known)) {
-            for (const auto& child : table.descendants(pid)) known.emplace(child.pid, child.startTicks);
+        for (const auto& entry : select(table)) known.insert_or_assign(entry.pid, entry.startTicks);
+        const auto isKnown = [&](const ProcessEntry& entry) {
+            const auto at = known.find(entry.pid);
+            return at != known.end() && at->second == entry.startTicks;
+        };
+        // A number that has been given out again has children of its own.
+        for (const auto& entry : table.entries()) {
+            if (!isKnown(entry)) continue;
+            for (const auto& child : table.descendants(entry.pid))
+                known.insert_or_assign(child.pid, child.startTicks);
         }
         std::vector<ProcessEntry> running;
         for (const auto& entry : table.entries()) {
-            const auto at = known.find(entry.pid);
-            if (at != known.end() && at->second == entry.startTicks && !isEnded(entry))
-                running.push_back(entry);
+            if (isKnown(entry) && !isEnded(entry)) running.push_back(entry);
         }
         return running;
     };
