@@ -1,0 +1,106 @@
+#include "TarvoHost/TerminalSession.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+
+#include "Eventually.hpp"
+#include "Platform/Files.hpp"
+#include "TemporaryDirectory.hpp"
+
+namespace tarvo {
+namespace {
+
+class TerminalSessionTests : public testing::Test {
+  protected:
+    TerminalSessionTests() {
+        // As a host that owns its process tree does: what loses its parent becomes ours.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~TerminalSessionTests() override {
+        reapAdopted({});
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    [[nodiscard]] std::unique_ptr<TerminalSession> start(const std::string& marker) const {
+        auto session = TerminalSession::start({.shell = "/bin/sh",
+                                               .workingDirectory = directory_.path(),
+                                               .environment = {"PATH=/usr/bin:/bin", "PS1=", marker},
+                                               .marker = marker});
+        EXPECT_TRUE(session) << session.error();
+        return *std::move(session);
+    }
+    /// The processes that have written their numbers into the file.
+    [[nodiscard]] std::vector<ProcessIdentity> recorded() const {
+        std::istringstream numbers(readFile(directory_ / "pids", 1 << 16).value_or(""));
+        std::vector<ProcessIdentity> processes;
+        for (pid_t pid = 0; numbers >> pid;) {
+            if (auto process = ProcessIdentity::of(pid)) processes.push_back(*std::move(process));
+        }
+        return processes;
+    }
+
+    TemporaryDirectory directory_;
+};
+
+TEST_F(TerminalSessionTests, IsAnInteractiveShellWithATerminalOfItsOwn) {
+    const auto session = start("M=1");
+    EXPECT_TRUE(
+        session->type("test -t 0 && test -t 1 && echo tty-$((40 + 2)) && pwd && stty size && kill -0 $$\n"));
+    EXPECT_TRUE(eventually([&] { return session->recentOutput().find("40 120") != std::string::npos; }))
+        << session->recentOutput();
+    EXPECT_NE(session->recentOutput().find("tty-42\r\n" + directory_.path().native()), std::string::npos);
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(::getsid(session->pid()), session->pid());
+    // More than anybody reads keeps nobody from going on.
+    EXPECT_TRUE(session->type("head -c 3000000 /dev/zero | tr '\\0' x; echo done-$((1 + 1))\n"));
+    EXPECT_TRUE(eventually([&] { return session->recentOutput().find("done-2") != std::string::npos; }));
+    EXPECT_LE(session->recentOutput().size(), 2 * TerminalSession::scrollbackBytes);
+    EXPECT_TRUE(session->type("exit\n"));
+    EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+}
+
+TEST_F(TerminalSessionTests, LeavesNothingBehindHoweverItWasStarted) {
+    auto session = start("M=mine");
+    auto other = start("M=other");
+    const std::string sleeper = "sh -c 'echo $$ >> pids; exec sleep 1000'";
+    const std::string stubborn = "sh -c 'trap \"\" HUP TERM INT; echo $$ >> pids; sleep 1000; sleep 1000'";
+    const std::vector<std::string> commands = {
+        sleeper + " &",
+        "nohup " + sleeper + " > /dev/null 2>&1 &",
+        "setsid " + sleeper + " &",
+        "(setsid " + sleeper + " &)",
+        stubborn + " &",
+        "(setsid setsid " + stubborn + " > /dev/null 2>&1 < /dev/null &)",
+        // Stopped, it hears nothing until it goes on.
+        "sh -c 'echo $$ >> pids; kill -STOP $$' &",
+        // Started anew while the others end.
+        "(setsid sh -c 'trap \"sleep 1000 & echo \\$! >> pids; exit\" TERM; echo $$ >> pids; while :; do "
+        "sleep 1; done' &)",
+    };
+    for (const auto& command : commands) EXPECT_TRUE(session->type(command + "\n"));
+    ASSERT_TRUE(eventually([&] { return recorded().size() == commands.size(); })) << session->recentOutput();
+    const auto shell = session->identity();
+    const auto before = recorded();
+    session.reset();
+    EXPECT_FALSE(shell.isRunning());
+    for (const auto& process : before) EXPECT_FALSE(process.isRunning()) << process.pid;
+    for (const auto& process : recorded()) EXPECT_FALSE(process.isRunning()) << process.pid;
+    EXPECT_TRUE(other->isRunning());
+}
+
+TEST_F(TerminalSessionTests, WhatCannotStartIsTold) {
+    TerminalSession::Request request{"/no/such/shell", directory_.path(), {}, "M=1"};
+    const auto missing = TerminalSession::start(request);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("/no/such/shell"), std::string::npos);
+    request.shell = "/bin/sh";
+    request.workingDirectory = directory_ / "none";
+    EXPECT_FALSE(TerminalSession::start(request));
+}
+
+}  // namespace
+}  // namespace tarvo
