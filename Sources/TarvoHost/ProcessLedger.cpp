@@ -1,23 +1,19 @@
 #include "TarvoHost/ProcessLedger.hpp"
 
-#include "Platform/Files.hpp"
-
 namespace tarvo {
 namespace {
 
 constexpr std::chrono::milliseconds leftoverGrace{500};
-constexpr std::size_t maxFileBytes = std::size_t{16} << 20;
 
 }  // namespace
 
-std::size_t ProcessLedger::endLeftovers() {
-    const auto text = readFile(path_, maxFileBytes);
-    if (!text) return 0;
-    // A ledger that can't be read names nobody, and nobody is ended on a guess.
-    const auto recorded = decodeJSON<std::vector<StartedProcess>>(*text);
-    if (!recorded) return 0;
+Result<std::size_t, std::string> ProcessLedger::endLeftovers(Milliseconds now, HostNotices& notices) {
+    const std::lock_guard lock(mutex_);
+    // A record that can't be read names nobody, and nobody is ended on a guess.
+    const auto recorded = loadState<std::vector<StartedProcess>>(path_, now, notices);
+    if (!recorded) return failure(recorded.error());
     std::vector<ProcessIdentity> alive;
-    for (const auto& started : *recorded) {
+    for (const auto& started : recorded->value_or(std::vector<StartedProcess>())) {
         if (started.process.isRunning()) alive.push_back(started.process);
     }
     endProcesses(
@@ -29,13 +25,12 @@ std::size_t ProcessLedger::endLeftovers() {
             return chosen;
         },
         leftoverGrace);
+    if (auto saved = save(); !saved) return failure(saved.error());
     return alive.size();
 }
 
 Result<void, std::string> ProcessLedger::save() {
-    auto written = writeFileAtomically(path_, encodeJSON(started_, storedJSON) + "\n", 0600);
-    if (!written) return failure(written.error().message());
-    return {};
+    return saveState(path_, started_);
 }
 
 Result<void, std::string> ProcessLedger::add(StartedProcess started) {

@@ -7,6 +7,7 @@
 
 #include "Platform/Result.hpp"
 #include "TarvoHost/ProcessTable.hpp"
+#include "TarvoHost/StateFile.hpp"
 
 namespace tarvo {
 
@@ -30,8 +31,9 @@ class ProcessLedger {
   public:
     explicit ProcessLedger(std::filesystem::path path) : path_(std::move(path)) {}
 
-    /// Ends what an earlier host recorded and left running; gives how many there were.
-    std::size_t endLeftovers();
+    /// Ends what an earlier host recorded and left running, and starts an empty record; gives how many there
+    /// were.
+    Result<std::size_t, std::string> endLeftovers(Milliseconds now, HostNotices& notices);
 
     Result<void, std::string> add(StartedProcess started);
     void remove(const ProcessIdentity& process);

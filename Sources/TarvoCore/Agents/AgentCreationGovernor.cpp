@@ -129,10 +129,10 @@ std::vector<Milliseconds> AgentCreationGovernor::window(const std::string& key, 
     std::vector<Milliseconds> stamps;
     const auto at = recentCreations_.find(key);
     if (at == recentCreations_.end()) return stamps;
-    const Milliseconds before{difference(end.value, intervalMS)};
+    const auto before = difference(end.value, intervalMS);
     for (const auto stamp : at->second) {
         // A stamp later than the end stays: a clock set back must not hand out a fresh budget.
-        if (stamp > before) stamps.push_back(stamp);
+        if (stamp.value > before) stamps.push_back(stamp);
     }
     return stamps;
 }

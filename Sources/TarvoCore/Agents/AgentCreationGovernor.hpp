@@ -39,8 +39,9 @@ inline constexpr auto wire<AgentCreationLineage> = record(required("creatorByAge
 /// a programming fault and ends the program.
 class AgentCreationGovernor {
   public:
-    explicit AgentCreationGovernor(CreationLimitTable limits = CreationLimitTable::default_(),
-                                   AgentCreationLineage lineage = {});
+    /// With the default limits.
+    AgentCreationGovernor() : AgentCreationGovernor(CreationLimitTable::default_()) {}
+    explicit AgentCreationGovernor(CreationLimitTable limits, AgentCreationLineage lineage = {});
 
     /// May be replaced at any time; counts stay.
     CreationLimitTable limits;

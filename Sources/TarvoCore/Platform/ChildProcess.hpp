@@ -34,8 +34,8 @@ struct ChildProcessRequest {
     ChildStream standardInput = ChildStream::null;
     ChildStream standardOutput = ChildStream::null;
     ChildStream standardError = ChildStream::null;
-    /// A terminal device (the user's side of a pseudo-terminal) that becomes all three standard streams, and the controlling
-    /// terminal of the new session, which it implies.
+    /// A terminal device (the user's side of a pseudo-terminal) that becomes all three standard streams, and
+    /// the controlling terminal of the new session, which it implies.
     std::optional<std::filesystem::path> terminal{};
     ChildGrouping grouping = ChildGrouping::ownGroup;
 };

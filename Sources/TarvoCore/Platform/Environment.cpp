@@ -19,7 +19,8 @@ std::filesystem::path systemHomeDirectory() {
     const std::unique_ptr<FILE, int (*)(FILE*)> table(std::fopen("/etc/passwd", "re"), &std::fclose);
     if (table) {
         while (const passwd* entry = fgetpwent(table.get())) {
-            if (entry->pw_uid == getuid() && entry->pw_dir != nullptr && *entry->pw_dir != '\0') return entry->pw_dir;
+            if (entry->pw_uid == getuid() && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
+                return entry->pw_dir;
         }
     }
     return "/";

@@ -48,12 +48,8 @@ TEST(AgentRosterRecordTests, TheStoredFormKeepsListsAndLeavesOutWhatIsAbsent) {
       "createdAt" : 700000000.25,
       "id" : "0F8FAD5B-D9CB-469F-A165-70867728950E",
       "kind" : "ai",
-      "linkedSkillNames" : [
-
-      ],
-      "meshCapabilities" : [
-
-      ],
+      "linkedSkillNames" : [],
+      "meshCapabilities" : [],
       "name" : "Ada\/1",
       "persona" : {
         "focus" : "whatever the task needs",

@@ -54,7 +54,7 @@ TEST(JSONFormsTests, AMapWithoutTextKeysIsAListOfKeysAndValues) {
         {R"({"counts":["s",1,"s",1]})", "counts[2]: key given twice"},
         {R"({"counts":["m",1]})", "counts[0]: unknown word \"m\""},
         {R"({"counts":["s","x"]})", "counts[1]: expected a number, found a string"},
-        {R"({"counts":["s",1)", "counts: the text ends too early at byte 17"},
+        {R"({"counts":["s",1)", "counts: the text ends too early at byte 16"},
         {R"({"counts":["s")", "counts[0]: the text ends too early at byte 14"},
     };
     for (const auto& [text, message] : faults) {

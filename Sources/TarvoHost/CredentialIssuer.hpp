@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Result.hpp"
+#include "Platform/UUID.hpp"
+#include "TarvoHost/AgentDirectory.hpp"
+
+namespace tarvo {
+
+/// The tokens of one run of the host. Every start draws new ones; what an earlier run gave out is worth
+/// nothing.
+class CredentialIssuer {
+  public:
+    explicit CredentialIssuer(const std::vector<AgentRosterRecord>& agents);
+
+    /// Writes `mcp.local.json` (mode 0600) into each agent's home, and into the user's home for the first
+    /// agent. A home that can't be written to is told in the notices; the user's own is an error.
+    Result<void, std::string> write(const AgentDirectory& directory, const HostPaths& paths,
+                                    std::uint16_t port, HostNotices& notices) const;
+
+    /// The agent that these two belong to. Takes the same time for every wrong token of the right length.
+    [[nodiscard]] std::optional<UUID> agent(std::string_view token, std::string_view sessionID) const;
+
+  private:
+    struct Issued {
+        UUID agentID;
+        std::string token;
+        std::string sessionID;
+    };
+    std::vector<Issued> issued_;
+};
+
+/// Proof that a call comes out of a terminal session of this run: a keyed hash of the session's id that only
+/// the host can make.
+class SessionProofs {
+  public:
+    SessionProofs();
+    [[nodiscard]] std::string proof(std::string_view sessionID) const;
+    [[nodiscard]] bool isValid(std::string_view sessionID, std::string_view proof) const;
+
+  private:
+    std::string secret_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,31 @@
+#include "TarvoHost/GovernorKeeper.hpp"
+
+namespace tarvo {
+
+Result<std::unique_ptr<GovernorKeeper>, std::string> GovernorKeeper::open(const HostPaths& paths,
+                                                                          const Clock& clock,
+                                                                          HostNotices& notices) {
+    auto loaded = loadState<AgentCreationGovernor>(paths.governor(), clock.now(), notices);
+    if (!loaded) return failure(loaded.error());
+    return std::unique_ptr<GovernorKeeper>(
+        new GovernorKeeper(paths.governor(), std::move(*loaded).value_or(AgentCreationGovernor())));
+}
+
+Result<CreationDecision, std::string> GovernorKeeper::admit(const CreationRequest& request) {
+    const std::lock_guard lock(mutex_);
+    auto after = governor_;
+    auto decision = after.admit(request);
+    if (!decision.isAllowed()) return decision;
+    if (auto saved = saveState(path_, after); !saved) {
+        return failure("the creation budget could not be recorded (" + saved.error() + ")");
+    }
+    governor_ = std::move(after);
+    return decision;
+}
+
+AgentCreationGovernor GovernorKeeper::governor() const {
+    const std::lock_guard lock(mutex_);
+    return governor_;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,217 @@
+#include "TarvoHost/Host.hpp"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "MCP/Tools/MCPCreationToolLogic.hpp"
+#include "MCP/Tools/MCPScopeRefusal.hpp"
+#include "TarvoHost/GovernorKeeper.hpp"
+#include "TarvoHost/HostLock.hpp"
+#include "TarvoHost/OperatorService.hpp"
+#include "TarvoHost/RPCEndpoint.hpp"
+
+namespace tarvo {
+namespace {
+
+constexpr std::chrono::seconds reapInterval{5};
+constexpr std::chrono::milliseconds stopGrace{1000};
+
+}  // namespace
+
+/// The rooms in the order in which they are built, each upon the ones before; they end in the reverse order.
+struct Host::Rooms {
+    explicit Rooms(Request asked)
+        : request(std::move(asked)), paths{request.home}, approvals(clock, request.approvalTiming) {}
+    ~Rooms();
+
+    Result<void, std::string> open();
+    Result<void, std::string> listen();
+    [[nodiscard]] std::vector<ToolUnit> units();
+    MCPToolOutcome callPlanTool(const std::string& tool, const JSONObject& arguments,
+                                const MCPCallerIdentity& caller);
+    void reapUntilStopped();
+
+    const Request request;
+    const HostPaths paths;
+    SystemClock clock;
+    HostNotices notices;
+    HostTroubles troubles;
+    std::uint16_t port = 0;
+    std::optional<HostLock> lock;
+    std::unique_ptr<ProcessLedger> ledger;
+    std::unique_ptr<AuditLog> audit;
+    std::unique_ptr<AgentDirectory> directory;
+    std::unique_ptr<GovernorKeeper> governor;
+    std::unique_ptr<PlanKeeper> plans;
+    ApprovalDesk approvals;
+    std::unique_ptr<CredentialIssuer> credentials;
+    SessionProofs proofs;
+    std::unique_ptr<BitPageStore> bits;
+    std::unique_ptr<SessionPanes> panes;
+    std::unique_ptr<BrowserWindows> browser;
+    std::unique_ptr<CanvasShelf> canvases;
+    std::unique_ptr<ToolDesk> desk;
+    std::unique_ptr<RPCEndpoint> endpoint;
+    std::unique_ptr<OperatorService> operators;
+    std::unique_ptr<HTTPServer> server;
+    std::unique_ptr<WorkerPool> workers;
+    std::mutex mutex;
+    std::condition_variable stopping;
+    bool isStopping = false;
+    std::thread reaper;
+};
+
+Result<std::unique_ptr<Host>, std::string> Host::start(Request request) {
+    auto rooms = std::make_unique<Rooms>(std::move(request));
+    if (auto opened = rooms->open(); !opened) return failure(opened.error());
+    if (auto listening = rooms->listen(); !listening) return failure(listening.error());
+    return std::unique_ptr<Host>(new Host(std::move(rooms)));
+}
+
+Host::Host(std::unique_ptr<Rooms> rooms) : rooms_(std::move(rooms)) {}
+Host::~Host() = default;
+
+std::uint16_t Host::port() const {
+    return rooms_->port;
+}
+
+const HostNotices& Host::notices() const {
+    return rooms_->notices;
+}
+
+Result<void, std::string> Host::Rooms::open() {
+    if (auto made = createDirectories(paths.state(), 0700); !made) return failure(made.error().message());
+    auto taken = HostLock::take(paths.lock());
+    if (!taken) return failure(taken.error());
+    lock = *std::move(taken);
+    // What a session's processes leave behind becomes ours to end, not the system's.
+    if (request.ownsProcessTree) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    ledger = std::make_unique<ProcessLedger>(paths.processes());
+    if (const auto ended = ledger->endLeftovers(); ended > 0) {
+        notices.push_back("Ended " + std::to_string(ended) +
+                          " process(es) that an earlier host left behind.");
+    }
+    const auto keep = [](auto& room, auto opened) -> Result<void, std::string> {
+        if (!opened) return failure(opened.error());
+        room = *std::move(opened);
+        return {};
+    };
+    if (auto kept = keep(audit, AuditLog::open(paths.audit(), clock)); !kept) return kept;
+    if (const auto unknown = audit->unknownOutcomes(); unknown > 0) {
+        notices.push_back(
+            std::to_string(unknown) +
+            " call(s) were running when an earlier host died; their outcome is unknown (see tarvo audit).");
+    }
+    if (auto kept = keep(directory, AgentDirectory::open(paths, clock, notices)); !kept) return kept;
+    if (auto kept = keep(governor, GovernorKeeper::open(paths, clock, notices)); !kept) return kept;
+    if (auto kept = keep(plans, PlanKeeper::open(paths, clock, troubles, notices)); !kept) return kept;
+    if (auto kept = keep(bits, BitPageStore::open(paths.bits(), notices)); !kept) return kept;
+    credentials = std::make_unique<CredentialIssuer>(directory->agents());
+    panes = std::make_unique<SessionPanes>(paths, *directory, proofs, *ledger, *bits, troubles);
+    browser = std::make_unique<BrowserWindows>(paths.browserProfiles(), *directory, *ledger, troubles);
+    canvases = std::make_unique<CanvasShelf>(paths.canvases(), *directory, clock, troubles);
+    const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
+        if (const auto uuid = UUID::parse(id)) {
+            if (auto title = panes->title(*uuid)) return title;
+            if (auto title = browser->title(*uuid)) return title;
+        }
+        return canvases->title(id);
+    };
+    desk = std::make_unique<ToolDesk>(
+        ToolDesk::Parts{*directory, approvals, *plans, *audit, troubles, titleOf}, units());
+    return {};
+}
+
+Result<void, std::string> Host::Rooms::listen() {
+    workers = std::make_unique<WorkerPool>();
+    server = std::make_unique<HTTPServer>(*workers, request.limits);
+    endpoint =
+        std::make_unique<RPCEndpoint>(RPCEndpoint::Parts{*directory, *credentials, proofs, *panes, *desk});
+    auto listening = server->listenOnLoopback(request.port, endpoint->service());
+    if (!listening) return failure(listening.error());
+    port = *listening;
+    endpoint->setPort(port);
+    if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
+    operators = std::make_unique<OperatorService>(
+        OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *desk,
+                               *panes, *browser, *canvases, troubles});
+    if (auto open = server->listenOnSocket(paths.operatorSocket(), operators->service()); !open) return open;
+    server->start();
+    if (request.ownsProcessTree) reaper = std::thread([this] { reapUntilStopped(); });
+    return {};
+}
+
+std::vector<ToolUnit> Host::Rooms::units() {
+    return {
+        {.schemas = MCPCreationToolLogic::toolSchemas(),
+         .call =
+             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
+                 return MCPCreationToolLogic::call({.name = tool,
+                                                    .arguments = arguments,
+                                                    .caller = &caller,
+                                                    .governor = *governor,
+                                                    .now = clock.now(),
+                                                    .sessions = panes.get(),
+                                                    .browser = browser.get(),
+                                                    .canvases = canvases.get(),
+                                                    .bits = panes.get()});
+             },
+         .inverseTool = &MCPCreationToolLogic::inverseTool},
+        {.schemas = MCPPlanToolLogic::toolSchemas(),
+         .call = [this](const std::string& tool, const JSONObject& arguments,
+                        const MCPCallerIdentity& caller) { return callPlanTool(tool, arguments, caller); },
+         .inverseTool = nullptr,
+         .isAboutPlans = true}};
+}
+
+MCPToolOutcome Host::Rooms::callPlanTool(const std::string& tool, const JSONObject& arguments,
+                                         const MCPCallerIdentity& caller) {
+    if (tool == "plan_begin") {
+        const auto asked = MCPPlanToolLogic::decodeBegin(arguments, &caller);
+        if (!asked) return asked.error();
+        const auto begun = plans->begin(*asked, caller.agentID, caller.name);
+        if (!begun)
+            return MCPToolOutcome::error("plan_begin was not run: the plan could not be recorded (" +
+                                         begun.error() + ").");
+        return MCPPlanToolLogic::respondToBegin(*begun);
+    }
+    if (auto scope = MCPScopeRefusal::resolve(&caller, tool); !scope) return scope.error();
+    if (tool == "plan_end") return MCPPlanToolLogic::respondToEnd(plans->end(caller.agentID));
+    if (tool == "plan_status") return MCPPlanToolLogic::respondToStatus(plans->run(caller.agentID));
+    return MCPToolOutcome::unknownTool(tool);
+}
+
+void Host::Rooms::reapUntilStopped() {
+    std::unique_lock guard(mutex);
+    while (!stopping.wait_for(guard, reapInterval, [this] { return isStopping; })) {
+        std::vector<pid_t> ours;
+        for (const auto& started : ledger->running()) ours.push_back(static_cast<pid_t>(started.process.pid));
+        reapAdopted(ours);
+    }
+}
+
+Host::Rooms::~Rooms() {
+    {
+        const std::lock_guard guard(mutex);
+        isStopping = true;
+    }
+    stopping.notify_all();
+    if (reaper.joinable()) reaper.join();
+    approvals.close();
+    if (server) server->stop();
+    workers.reset();
+    server.reset();
+    if (!lock) return;
+    if (panes) panes->closeAll();
+    if (browser) browser->closeAll();
+    if (!request.ownsProcessTree) return;
+    endProcesses([](const ProcessTable& table) { return table.descendants(::getpid()); }, stopGrace);
+    reapAdopted({});
+}
+
+}  // namespace tarvo

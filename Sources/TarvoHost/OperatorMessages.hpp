@@ -1,0 +1,116 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Agents/AgentAutonomyMode.hpp"
+#include "Agents/ToolPolicy.hpp"
+#include "JSON/JSONCodec.hpp"
+#include "MCP/Tools/MCPPlanRun.hpp"
+#include "MCP/Tools/MCPToolSchema.hpp"
+#include "TarvoHost/AgentDirectory.hpp"
+#include "TarvoHost/ApprovalDesk.hpp"
+#include "TarvoHost/BrowserWindows.hpp"
+#include "TarvoHost/CanvasShelf.hpp"
+#include "TarvoHost/SessionPanes.hpp"
+
+/// What the operator's commands and a running host say to each other: one JSON object each way, over the
+/// host's own socket.
+namespace tarvo {
+
+struct OperatorRequest {
+    std::string operation;
+    std::string id{};
+    std::string tool{};
+    std::string agent{};
+    bool flag = false;
+    std::optional<ToolPolicy> policy{};
+    std::uint64_t seen = 0;
+};
+
+template <>
+inline constexpr auto wire<OperatorRequest> = record(required("operation", &OperatorRequest::operation),
+                                                     absentWhenEmpty("id", &OperatorRequest::id),
+                                                     absentWhenEmpty("tool", &OperatorRequest::tool),
+                                                     absentWhenEmpty("agent", &OperatorRequest::agent),
+                                                     defaulted("flag", &OperatorRequest::flag),
+                                                     absentWhenEmpty("policy", &OperatorRequest::policy),
+                                                     defaulted("seen", &OperatorRequest::seen));
+
+struct OperatorError {
+    std::string error;
+};
+template <>
+inline constexpr auto wire<OperatorError> = record(required("error", &OperatorError::error));
+
+struct HostStatus {
+    std::int64_t pid = 0;
+    std::int64_t port = 0;
+    std::string home;
+    Milliseconds startedAtMS;
+    std::vector<WorkspaceRecord> workspaces;
+    std::int64_t agentCount = 0;
+    std::vector<PaneListing> panes;
+    std::vector<BrowserWindowListing> browserWindows;
+    std::vector<CanvasListing> canvases;
+    std::int64_t pendingApprovals = 0;
+    std::int64_t openPlans = 0;
+    /// What a person should know, oldest first.
+    std::vector<std::string> notices;
+};
+
+template <>
+inline constexpr auto wire<HostStatus> = record(
+    required("pid", &HostStatus::pid), required("port", &HostStatus::port),
+    required("home", &HostStatus::home), required("startedAtMS", &HostStatus::startedAtMS),
+    required("workspaces", &HostStatus::workspaces), required("agentCount", &HostStatus::agentCount),
+    required("panes", &HostStatus::panes), required("browserWindows", &HostStatus::browserWindows),
+    required("canvases", &HostStatus::canvases), required("pendingApprovals", &HostStatus::pendingApprovals),
+    required("openPlans", &HostStatus::openPlans), required("notices", &HostStatus::notices));
+
+struct ApprovalList {
+    std::uint64_t revision = 0;
+    std::vector<ApprovalListing> approvals;
+};
+template <>
+inline constexpr auto wire<ApprovalList> = record(required("revision", &ApprovalList::revision),
+                                                  required("approvals", &ApprovalList::approvals));
+
+/// What an operation did, a line each.
+struct OperatorLines {
+    std::vector<std::string> lines;
+};
+template <>
+inline constexpr auto wire<OperatorLines> = record(required("lines", &OperatorLines::lines));
+
+struct AgentListing {
+    UUID id;
+    std::string name;
+    AgentAutonomyMode autonomyMode = AgentAutonomyMode::approval;
+    std::optional<UUID> workspaceID;
+    std::string home;
+    std::vector<std::string> disabledTools;
+};
+template <>
+inline constexpr auto wire<AgentListing> = record(required("id", &AgentListing::id),
+                                                  required("name", &AgentListing::name),
+                                                  required("autonomyMode", &AgentListing::autonomyMode),
+                                                  absentWhenEmpty("workspaceID", &AgentListing::workspaceID),
+                                                  absentWhenEmpty("home", &AgentListing::home),
+                                                  defaulted("disabledTools", &AgentListing::disabledTools));
+
+struct ToolListing {
+    std::string name;
+    MCPToolSideEffect sideEffects = MCPToolSideEffect::none;
+    ToolPolicy policy = ToolPolicy::ask;
+    /// The names of the agents for which the tool is off.
+    std::vector<std::string> disabledFor;
+};
+template <>
+inline constexpr auto wire<ToolListing> = record(required("name", &ToolListing::name),
+                                                 required("sideEffects", &ToolListing::sideEffects),
+                                                 required("policy", &ToolListing::policy),
+                                                 defaulted("disabledFor", &ToolListing::disabledFor));
+
+}  // namespace tarvo

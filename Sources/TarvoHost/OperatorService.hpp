@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/Time.hpp"
+#include "TarvoHost/HTTPServer.hpp"
+#include "TarvoHost/HostPaths.hpp"
+#include "TarvoHost/OperatorMessages.hpp"
+#include "TarvoHost/ToolDesk.hpp"
+
+namespace tarvo {
+
+/// The person's way in, over a socket in the state directory that only its owner may connect to. No token and
+/// no port: no page in a browser and no other user gets here.
+class OperatorService {
+  public:
+    struct Parts {
+        HostPaths paths;
+        std::uint16_t port;
+        Milliseconds startedAt;
+        HostNotices startNotices;
+        AgentDirectory& directory;
+        ApprovalDesk& approvals;
+        PlanKeeper& plans;
+        ToolDesk& desk;
+        SessionPanes& panes;
+        BrowserWindows& browser;
+        CanvasShelf& canvases;
+        HostTroubles& troubles;
+    };
+    explicit OperatorService(Parts parts) : parts_(std::move(parts)) {}
+
+    [[nodiscard]] HTTPService service();
+
+  private:
+    using Answer = Result<std::string, std::string>;
+
+    [[nodiscard]] Answer answer(const OperatorRequest& request);
+    [[nodiscard]] HostStatus status();
+    [[nodiscard]] Answer approvalsAfter(std::uint64_t seen);
+    [[nodiscard]] Answer decide(const OperatorRequest& request);
+    [[nodiscard]] Answer plan(const OperatorRequest& request);
+    [[nodiscard]] std::vector<AgentListing> agents();
+    [[nodiscard]] std::vector<ToolListing> tools();
+    [[nodiscard]] Answer setTool(const OperatorRequest& request);
+
+    Parts parts_;
+};
+
+}  // namespace tarvo

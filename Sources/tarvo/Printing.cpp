@@ -1,0 +1,70 @@
+#include "Printing.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Commands.hpp"
+#include "Text/Graphemes.hpp"
+#include "Text/UTF8.hpp"
+#include "Text/WhiteSpace.hpp"
+
+namespace tarvo::printing {
+
+std::string plain(std::string_view text) {
+    std::string shown;
+    for (const char32_t point : CodePoints(text)) {
+        // The bidirectional controls could make a line read as another one.
+        const bool turnsText = (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+        if (isControl(point) || isLineSeparator(point) || turnsText) {
+            shown += ' ';
+        } else {
+            appendCodePoint(shown, point);
+        }
+    }
+    return shown;
+}
+
+std::string duration(std::int64_t milliseconds) {
+    const auto seconds = std::max<std::int64_t>(0, milliseconds / 1000);
+    return seconds < 60 ? fmt::format("{}s", seconds) : fmt::format("{}m {}s", seconds / 60, seconds % 60);
+}
+
+void line(std::string_view text) {
+    fmt::print("{}\n", text);
+    // Whoever follows our output sees each line as it comes.
+    std::fflush(stdout);
+}
+
+void error(std::string_view text) {
+    fmt::print(stderr, "tarvo: {}\n", text);
+}
+
+void table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+           std::string_view empty) {
+    if (rows.empty()) return line(empty);
+    std::vector<std::size_t> widths;
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        auto width = characterCount(header[column]);
+        for (const auto& row : rows) width = std::max(width, characterCount(row[column]));
+        widths.push_back(width);
+    }
+    const auto print = [&](const std::vector<std::string>& row) {
+        std::string text;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            text += row[column];
+            if (column + 1 < row.size()) text.append(widths[column] - characterCount(row[column]) + 2, ' ');
+        }
+        line(text);
+    };
+    print(header);
+    for (const auto& row : rows) print(row);
+}
+
+int report(const OperatorFailure& failure) {
+    error(failure.message);
+    return failure.isHostMissing ? commands::hostMissing : commands::failed;
+}
+
+}  // namespace tarvo::printing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OperatorClient.hpp"
+
+namespace tarvo::printing {
+
+/// Text that came from an agent, fit for a terminal: on one line, and without characters that would steer it.
+std::string plain(std::string_view text);
+
+/// "9m 30s"
+std::string duration(std::int64_t milliseconds);
+
+/// Rows under a header, columns as wide as their widest cell; nothing but `empty` when there are no rows.
+void table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+           std::string_view empty);
+
+void line(std::string_view text);
+void error(std::string_view text);
+
+/// Tells the failure and gives its exit status.
+int report(const OperatorFailure& failure);
+
+}  // namespace tarvo::printing

@@ -1,0 +1,65 @@
+#include <fmt/format.h>
+
+#include "Commands.hpp"
+#include "Platform/Time.hpp"
+#include "Printing.hpp"
+
+namespace tarvo::commands {
+namespace {
+
+using printing::plain;
+
+void printSurfaces(const HostStatus& status) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& pane : status.panes) {
+        const auto state = pane.kind == "terminal" ? (pane.isRunning ? "running" : "exited") : "stored";
+        rows.push_back({pane.kind, plain(pane.title), state, plain(pane.createdBy), pane.id});
+    }
+    for (const auto& window : status.browserWindows) {
+        rows.push_back(
+            {"browser window", plain(window.title), window.runtime, plain(window.createdBy), window.id});
+    }
+    for (const auto& canvas : status.canvases) {
+        rows.push_back({"canvas", plain(canvas.title), fmt::format("revision {}", canvas.revision),
+                        canvas.createdBy.empty() ? "-" : plain(canvas.createdBy), canvas.id});
+    }
+    printing::table({"SURFACE", "TITLE", "STATE", "MADE BY", "ID"}, rows, "No surfaces are open.");
+}
+
+}  // namespace
+
+int status(const HostPaths& paths, bool json) {
+    const auto status = OperatorClient(paths).ask<HostStatus>({.operation = "status"});
+    if (!status) return printing::report(status.error());
+    if (json) {
+        printing::line(encodeJSON(*status, {.pretty = true}));
+        return succeeded;
+    }
+    printing::line(fmt::format("Host process {} on 127.0.0.1 port {}, since {}", status->pid, status->port,
+                               iso8601Seconds(status->startedAtMS)));
+    printing::line(fmt::format("Home {}", status->home));
+    printing::line(fmt::format("{} workspace(s), {} agent(s), {} request(s) waiting for you, {} open plan(s)",
+                               status->workspaces.size(), status->agentCount, status->pendingApprovals,
+                               status->openPlans));
+    printSurfaces(*status);
+    for (const auto& notice : status->notices) printing::line("! " + plain(notice));
+    return succeeded;
+}
+
+int listAgents(const HostPaths& paths, bool json) {
+    const auto agents = OperatorClient(paths).ask<std::vector<AgentListing>>({.operation = "agents"});
+    if (!agents) return printing::report(agents.error());
+    if (json) {
+        printing::line(encodeJSON(*agents, {.pretty = true}));
+        return succeeded;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& agent : *agents) {
+        rows.push_back({plain(agent.name), std::string(label(agent.autonomyMode)), agent.id.text(),
+                        agent.home.empty() ? "-" : plain(agent.home)});
+    }
+    printing::table({"NAME", "MODE", "ID", "HOME"}, rows, "There are no agents.");
+    return succeeded;
+}
+
+}  // namespace tarvo::commands

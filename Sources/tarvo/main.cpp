@@ -1,0 +1,172 @@
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <functional>
+
+#include "Commands.hpp"
+#include "Platform/Environment.hpp"
+#include "Printing.hpp"
+
+namespace {
+
+using namespace tarvo;
+
+/// What the command line chose, to be run once all of it is known.
+using Action = std::function<int(const HostPaths&)>;
+
+void addServe(CLI::App& app, Action& action) {
+    auto* serve = app.add_subcommand("serve", "Run the host until it is told to stop (Ctrl-C, SIGTERM)");
+    auto options = std::make_shared<commands::ServeOptions>();
+    serve->add_option("--port", options->port, "Port on 127.0.0.1; by default the system chooses");
+    serve->callback([&action, options] {
+        action = [options](const HostPaths& paths) { return commands::serve(paths, *options); };
+    });
+}
+
+void addStatus(CLI::App& app, Action& action) {
+    auto* status = app.add_subcommand("status", "What the running host has open");
+    auto json = std::make_shared<bool>(false);
+    status->add_flag("--json", *json, "One JSON object");
+    status->callback([&action, json] {
+        action = [json](const HostPaths& paths) { return commands::status(paths, *json); };
+    });
+}
+
+void addApprovals(CLI::App& app, Action& action) {
+    auto* approvals = app.add_subcommand("approvals", "Calls that wait for your decision");
+    auto json = std::make_shared<bool>(false);
+    auto watch = std::make_shared<bool>(false);
+    auto id = std::make_shared<std::string>();
+    approvals->add_flag("--json", *json, "A JSON array on one line");
+    approvals->add_flag("--watch", *watch, "Print the list anew whenever it changes");
+    approvals->require_subcommand(0, 1);
+    approvals->callback([&action, approvals, json, watch] {
+        if (!approvals->get_subcommands().empty()) return;
+        action = [json, watch](const HostPaths& paths) {
+            return *watch ? commands::watchApprovals(paths, *json) : commands::listApprovals(paths, *json);
+        };
+    });
+    for (const bool approves : {true, false}) {
+        auto* decide = approvals->add_subcommand(approves ? "approve" : "reject",
+                                                 approves ? "Let the call run, once" : "Refuse the call");
+        decide->add_option("ID", *id, "The request's id, as listed")->required();
+        decide->callback([&action, id, approves] {
+            action = [id, approves](const HostPaths& paths) {
+                return commands::decideApproval(paths, *id, approves);
+            };
+        });
+    }
+}
+
+void addPlan(CLI::App& app, Action& action) {
+    auto* plan = app.add_subcommand("plan", "The plans that agents announced");
+    auto json = std::make_shared<bool>(false);
+    auto id = std::make_shared<std::string>();
+    plan->add_flag("--json", *json, "A JSON array");
+    plan->require_subcommand(0, 1);
+    plan->callback([&action, plan, json] {
+        if (!plan->get_subcommands().empty()) return;
+        action = [json](const HostPaths& paths) { return commands::listPlans(paths, *json); };
+    });
+    const std::pair<const char*, const char*> changes[] = {
+        {"cancel", "Stop the plan: its agent's writes are refused from now on"},
+        {"rollback", "Undo what a cancelled plan created"},
+        {"dismiss", "Close a cancelled plan: its agent may write again"}};
+    for (const auto& [name, description] : changes) {
+        auto* change = plan->add_subcommand(name, description);
+        change->add_option("ID", *id, "The plan's id, as listed")->required();
+        const std::string verb = name;
+        change->callback([&action, id, verb] {
+            action = [id, verb](const HostPaths& paths) { return commands::changePlan(paths, verb, *id); };
+        });
+    }
+}
+
+void addAudit(CLI::App& app, Action& action) {
+    auto* audit = app.add_subcommand("audit", "Who called what, and what came of it");
+    auto options = std::make_shared<commands::AuditOptions>();
+    audit->add_flag("--json", options->json, "One JSON object a line, as they stand in the file");
+    audit->add_option("--last", options->last, "Only the newest so many records");
+    audit->callback([&action, options] {
+        action = [options](const HostPaths& paths) { return commands::audit(paths, *options); };
+    });
+}
+
+void addAgent(CLI::App& app, Action& action) {
+    auto* agent = app.add_subcommand("agent", "The agents of this machine");
+    agent->require_subcommand(1);
+    auto* list = agent->add_subcommand("list", "Who exists");
+    auto json = std::make_shared<bool>(false);
+    list->add_flag("--json", *json, "A JSON array");
+    list->callback([&action, json] {
+        action = [json](const HostPaths& paths) { return commands::listAgents(paths, *json); };
+    });
+}
+
+void addTools(CLI::App& app, Action& action) {
+    auto* tools = app.add_subcommand("tools", "The tools, their policies, and for whom they are off");
+    auto json = std::make_shared<bool>(false);
+    auto tool = std::make_shared<std::string>();
+    auto agent = std::make_shared<std::string>();
+    auto policy = std::make_shared<std::string>();
+    tools->add_flag("--json", *json, "A JSON array");
+    tools->require_subcommand(0, 1);
+    tools->callback([&action, tools, json] {
+        if (!tools->get_subcommands().empty()) return;
+        action = [json](const HostPaths& paths) { return commands::listTools(paths, *json); };
+    });
+    for (const bool enables : {true, false}) {
+        auto* set = tools->add_subcommand(enables ? "enable" : "disable",
+                                          enables ? "Switch a tool on" : "Switch a tool off");
+        set->add_option("TOOL", *tool, "The tool's name")->required();
+        set->add_option("--agent", *agent, "The agent's name or id; by default every agent");
+        set->callback([&action, tool, agent, enables] {
+            action = [tool, agent, enables](const HostPaths& paths) {
+                return commands::enableTool(paths, *tool, *agent, enables);
+            };
+        });
+    }
+    auto* set = tools->add_subcommand("policy", "Say what a tool may do without asking");
+    set->add_option("TOOL", *tool, "The tool's name")->required();
+    set->add_option("POLICY", *policy, "allow, ask, block, or default")
+        ->required()
+        ->check(CLI::IsMember({"allow", "ask", "block", "default"}));
+    set->callback([&action, tool, policy] {
+        action = [tool, policy](const HostPaths& paths) {
+            return commands::setToolPolicy(paths, *tool, fromWireWord<ToolPolicy>(*policy));
+        };
+    });
+}
+
+int run(int argc, char** argv) {
+    CLI::App app("TARVO: coding agents and one person, side by side", "tarvo");
+    app.require_subcommand(1);
+    std::string home;
+    app.add_option("--home", home, "The home directory to work on; by default yours");
+    app.fallthrough();
+    Action action;
+    addServe(app, action);
+    addStatus(app, action);
+    addApprovals(app, action);
+    addPlan(app, action);
+    addAudit(app, action);
+    addAgent(app, action);
+    addTools(app, action);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? commands::succeeded : commands::misused;
+    }
+    const auto base = home.empty() ? userHomeDirectory() : std::filesystem::path(home);
+    return action(HostPaths{std::filesystem::absolute(base).lexically_normal()});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        tarvo::printing::error(error.what());
+        return tarvo::commands::failed;
+    }
+}
