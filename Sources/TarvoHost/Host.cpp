@@ -92,8 +92,10 @@ Result<void, std::string> Host::Rooms::open() {
     if (request.ownsProcessTree) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     ledger = std::make_unique<ProcessLedger>(paths.processes());
-    if (const auto ended = ledger->endLeftovers(); ended > 0) {
-        notices.push_back("Ended " + std::to_string(ended) +
+    const auto ended = ledger->endLeftovers(clock.now(), notices);
+    if (!ended) return failure(ended.error());
+    if (*ended > 0) {
+        notices.push_back("Ended " + std::to_string(*ended) +
                           " process(es) that an earlier host left behind.");
     }
     const auto keep = [](auto& room, auto opened) -> Result<void, std::string> {
