@@ -17,7 +17,7 @@
 namespace tarvo {
 namespace {
 
-constexpr std::chrono::seconds reapInterval{5};
+constexpr std::chrono::seconds reapInterval{1};
 constexpr std::chrono::milliseconds stopGrace{1000};
 
 }  // namespace

@@ -197,6 +197,9 @@ bool endProcesses(const std::function<std::vector<ProcessEntry>(const ProcessTab
 }
 
 void reapAdopted(const std::vector<pid_t>& ours) {
+    // Most of the time there is nothing to reap, which one question tells.
+    siginfo_t ended{};
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == 0) return;
     const auto table = ProcessTable::now();
     for (const auto& entry : table.entries()) {
         if (entry.parent != getpid() || entry.state != 'Z') continue;

@@ -76,7 +76,7 @@ WriteResult writeRecord(const CanvasRecord& record, const fs::path& directory, s
 /// One prefix under which all the names are free in the trash; empty the first time a canvas comes there.
 std::string freePrefix(const fs::path& trash, const std::vector<fs::path>& files) {
     for (std::size_t attempt = 1;; ++attempt) {
-        const auto prefix = attempt == 1 ? std::string() : std::to_string(attempt) + "-";
+        auto prefix = attempt == 1 ? std::string() : std::to_string(attempt) + "-";
         const auto clashes = [&](const fs::path& file) {
             const auto kind = kindAt(trash / (prefix + file.filename().string()));
             return kind != fs::file_type::not_found && kind != fs::file_type::none;

@@ -46,7 +46,7 @@ bool CanvasWorkspaceLibrary::select(std::string_view id) {
 }
 
 std::string CanvasWorkspaceLibrary::create(New canvas, Milliseconds atMS) {
-    const auto id = UUID::random().text();
+    auto id = UUID::random().text();
     auto made = CanvasRecord::create(
         {.id = id,
          .title = isBlank(canvas.title) ? std::string(untitledTitle) : std::move(canvas.title),

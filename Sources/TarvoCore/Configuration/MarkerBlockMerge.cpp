@@ -22,7 +22,8 @@ struct Found {
 
 std::size_t occurrences(std::string_view text, std::string_view wanted) {
     std::size_t count = 0;
-    for (auto at = text.find(wanted); at != std::string_view::npos; at = text.find(wanted, at + wanted.size()))
+    for (auto at = text.find(wanted); at != std::string_view::npos;
+         at = text.find(wanted, at + wanted.size()))
         ++count;
     return count;
 }
@@ -54,7 +55,8 @@ MarkerMergeResult changedFrom(std::string_view text, std::string content) {
 }
 
 void replaceAll(std::string& text, std::string_view wanted, std::string_view replacement) {
-    for (auto at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + replacement.size()))
+    for (auto at = text.find(wanted); at != std::string::npos;
+         at = text.find(wanted, at + replacement.size()))
         text.replace(at, wanted.size(), replacement);
 }
 
@@ -76,33 +78,31 @@ MarkerMergeResult MarkerBlockMerge::merge(std::optional<std::string_view> existi
     auto managed = block(body);
     if (!existing || existing->empty()) return {managed + "\n", true, std::nullopt};
     const auto text = *existing;
-    return std::visit(
-        overloaded{[&](Malformed) { return refused(text, BlockMarkers::fennimark); },
-                   [&](const Found& found) {
-                       return changedFrom(text,
-                                          std::string(found.before) + managed + std::string(found.after));
-                   },
-                   [&](Absent) {
-                       const std::string_view gap = text.back() == '\n' ? "\n" : "\n\n";
-                       auto content = std::string(text) + std::string(gap) + managed + "\n";
-                       return MarkerMergeResult{std::move(content), true, std::nullopt};
-                   }},
-        locate(text, BlockMarkers::fennimark));
+    return std::visit(overloaded{[&](Malformed) { return refused(text, BlockMarkers::fennimark); },
+                                 [&](const Found& found) {
+                                     return changedFrom(text, std::string(found.before) + managed +
+                                                                  std::string(found.after));
+                                 },
+                                 [&](Absent) {
+                                     const std::string_view gap = text.back() == '\n' ? "\n" : "\n\n";
+                                     auto content = std::string(text) + std::string(gap) + managed + "\n";
+                                     return MarkerMergeResult{std::move(content), true, std::nullopt};
+                                 }},
+                      locate(text, BlockMarkers::fennimark));
 }
 
 MarkerMergeResult MarkerBlockMerge::removeBlock(std::string_view from, const BlockMarkers& markers) {
-    return std::visit(overloaded{[&](Malformed) { return refused(from, markers); },
-                                 [&](Absent) { return untouched(from); },
-                                 [&](Found found) {
-                                     if (isBlank(found.before)) {
-                                         const auto text = found.after.find_first_not_of("\r\n");
-                                         found.after.remove_prefix(std::min(text, found.after.size()));
-                                         if (isBlank(found.after)) found.after = {};
-                                     }
-                                     return changedFrom(from,
-                                                        std::string(found.before) + std::string(found.after));
-                                 }},
-                      locate(from, markers));
+    return std::visit(
+        overloaded{[&](Malformed) { return refused(from, markers); }, [&](Absent) { return untouched(from); },
+                   [&](Found found) {
+                       if (isBlank(found.before)) {
+                           const auto text = found.after.find_first_not_of("\r\n");
+                           found.after.remove_prefix(std::min(text, found.after.size()));
+                           if (isBlank(found.after)) found.after = {};
+                       }
+                       return changedFrom(from, std::string(found.before) + std::string(found.after));
+                   }},
+        locate(from, markers));
 }
 
 }  // namespace tarvo

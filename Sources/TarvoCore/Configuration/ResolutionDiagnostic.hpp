@@ -21,10 +21,10 @@ struct ResolutionDiagnostic {
 };
 
 template <>
-inline constexpr auto wire<ResolutionDiagnosticKind> = words<ResolutionDiagnosticKind>(
-    {{ResolutionDiagnosticKind::unreadableFile, "unreadableFile"},
-     {ResolutionDiagnosticKind::invalidDefinition, "invalidDefinition"},
-     {ResolutionDiagnosticKind::unparseableSettings, "unparseableSettings"}});
+inline constexpr auto wire<ResolutionDiagnosticKind> =
+    words<ResolutionDiagnosticKind>({{ResolutionDiagnosticKind::unreadableFile, "unreadableFile"},
+                                     {ResolutionDiagnosticKind::invalidDefinition, "invalidDefinition"},
+                                     {ResolutionDiagnosticKind::unparseableSettings, "unparseableSettings"}});
 template <>
 inline constexpr auto wire<ResolutionSeverity> = words<ResolutionSeverity>(
     {{ResolutionSeverity::error, "error"}, {ResolutionSeverity::warning, "warning"}});

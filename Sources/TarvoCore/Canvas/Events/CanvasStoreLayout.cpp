@@ -111,7 +111,8 @@ std::vector<std::filesystem::path> CanvasStoreLayout::historyFiles(const std::fi
     const auto quarantine = joined(*token, CanvasEventLog::quarantineSuffix);
     const auto snapshot = joined(*token, snapshotSuffix);
     for (const auto& name : fileNames(directory)) {
-        if (name == log || name == snapshot || name.starts_with(quarantine)) files.push_back(directory / name);
+        if (name == log || name == snapshot || name.starts_with(quarantine))
+            files.push_back(directory / name);
     }
     for (auto& archived : archiveFiles(root, canvasID, workspaceID)) files.push_back(std::move(archived.url));
     return files;
