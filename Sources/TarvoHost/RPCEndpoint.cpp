@@ -27,6 +27,9 @@ inline constexpr auto wire<ToolCallParams> = record(required("name", &ToolCallPa
 
 namespace {
 
+/// The client names itself, in every line of the audit.
+constexpr std::size_t maxClientNameBytes = 200;
+
 HTTPReply refused(unsigned status, std::string_view why) {
     return {status, JSONValue(JSONObject{{"error", why}}).serialized()};
 }
@@ -127,7 +130,7 @@ std::optional<ToolCaller> RPCEndpoint::caller(const HTTPRequest& request) const 
     caller.identity.capabilities = parts_.directory.capabilities(agent->id);
     resolveScope(*agent, request, caller.identity);
     caller.mode = agent->autonomyMode;
-    caller.client = std::string(request.header("x-tarvo-client").value_or(""));
+    caller.client = std::string(request.header("x-tarvo-client").value_or("").substr(0, maxClientNameBytes));
     return caller;
 }
 

@@ -90,17 +90,20 @@ ToolPolicy ToolDesk::policy(const MCPToolSchema& schema) const {
                                               schema.approvalLevel == MCPToolApprovalLevel::user);
 }
 
-std::string ToolDesk::summary(std::string_view tool, const JSONObject& arguments) const {
-    std::string line(tool);
-    for (const auto& [key, value] : arguments) {
-        auto text = value.stringValue() != nullptr ? *value.stringValue() : value.serialized();
+std::string ToolDesk::summary(const MCPToolSchema& schema, const JSONObject& arguments) const {
+    std::string line = schema.name;
+    // Only what the tool reads: any other argument changes nothing, and its name is the agent's to make up.
+    for (const auto& property : schema.input.properties) {
+        const auto* value = arguments.find(property.name);
+        if (value == nullptr) continue;
+        const auto* string = value->stringValue();
+        auto text = string != nullptr ? *string : value->serialized();
         if (hasMoreCharactersThan(text, maxSummaryValueCharacters)) {
             text = std::string(prefixOfCharacters(text, maxSummaryValueCharacters)) + "…";
         }
         // Written as JSON, so that a line stays a line and no control character reaches a terminal.
-        line += " " + key + "=" + JSONValue(text).serialized();
-        const auto title =
-            value.stringValue() != nullptr ? parts_.titleOf(*value.stringValue()) : std::nullopt;
+        line += " " + property.name + "=" + JSONValue(text).serialized();
+        const auto title = string != nullptr ? parts_.titleOf(*string) : std::nullopt;
         if (title) line += " (" + JSONValue(*title).serialized() + ")";
     }
     return line;
@@ -110,9 +113,9 @@ ToolDesk::Verdict ToolDesk::askPerson(const Tool& tool, const JSONObject& argume
                                       HTTPClientPresence& client, const std::string& digest,
                                       const std::string& reason) {
     const auto& name = tool.schema->name;
-    const auto asked = parts_.approvals.ask(
-        {caller.identity.agentID, caller.identity.name, name, digest, summary(name, arguments), reason},
-        client);
+    const auto asked = parts_.approvals.ask({caller.identity.agentID, caller.identity.name, name, digest,
+                                             summary(*tool.schema, arguments), reason},
+                                            client);
     switch (asked.verdict) {
         case ApprovalDesk::Verdict::approved:
             return {std::nullopt, MCPPlanStep::Outcome::executed, "approved", asked.id};
@@ -231,7 +234,7 @@ MCPToolOutcome ToolDesk::call(const std::string& name, const JSONObject& argumen
         parts_.plans.record(identity.agentID,
                             {.id = {},
                              .tool = record.tool,
-                             .summary = summary(record.tool, arguments),
+                             .summary = summary(*tool.schema, arguments),
                              .atMS = {},
                              .outcome = outcome,
                              .surfaceID = std::move(surfaceID)},

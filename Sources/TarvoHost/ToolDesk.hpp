@@ -87,7 +87,7 @@ class ToolDesk {
                                     HTTPClientPresence& client, const std::string& digest,
                                     const std::string& reason);
     MCPToolOutcome run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller);
-    [[nodiscard]] std::string summary(std::string_view tool, const JSONObject& arguments) const;
+    [[nodiscard]] std::string summary(const MCPToolSchema& schema, const JSONObject& arguments) const;
 
     const Parts parts_;
     const std::vector<ToolUnit> units_;
