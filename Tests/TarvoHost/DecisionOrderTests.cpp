@@ -91,6 +91,20 @@ TEST(DecisionOrderTests, ACallApprovedWhileItWaitsRunsOnce) {
     EXPECT_EQ(records[1].outcome, "ok");
 }
 
+TEST(DecisionOrderTests, WhatThePersonReadsIsOneLineThatTheAgentCannotForge) {
+    RunningHost running(hasty);
+    Json arguments{{"sessionId", "a\n\x1b[2J\"" + std::string(10'000, 'x')},
+                   {"\n\x1b[2Jid=\"approved\"", 1},
+                   {"zz", "made up"}};
+    for (int i = 0; i < 1000; ++i) arguments["more" + std::to_string(i)] = i;
+    EXPECT_TRUE(running.agent()
+                    .call("session_close", arguments, "X-Tarvo-Client: " + std::string(20'000, 'c') + "\r\n")
+                    .isRefusedWith("was not run yet"));
+    EXPECT_EQ(running.approvals(1)[0]["summary"],
+              "session_close sessionId=\"a\\n\\u001b[2J\\\"" + std::string(73, 'x') + "…\"");
+    EXPECT_EQ(running.audit().back().client, std::string(200, 'c'));
+}
+
 TEST(DecisionOrderTests, AnUndecidedCallIsToldHowToRejoinAndThenRunsOnce) {
     RunningHost running(hasty, [](const HostPaths& paths) {
         writeRoster(paths, {agentNamed("A"), agentNamed("B")});

@@ -102,8 +102,14 @@ TEST(HostStateTests, WhatCannotEvenBeReadStopsTheStartAndIsLeftAlone) {
         EXPECT_TRUE(directoryExists(file / "inside"));
         std::filesystem::remove_all(file);
     }
+    // One agent without credentials is no reason for the others to stand still.
+    const auto own = TarvoPaths::mcpCredentialFile(paths.agentHomes() / "Agent");
+    ASSERT_TRUE(removeFile(own));
+    ASSERT_TRUE(createDirectories(own));
     EXPECT_EQ(running.start(), "");
-    EXPECT_TRUE(running.agent().call("plan_status").isOk());
+    ASSERT_EQ(running.host().notices().size(), 1U);
+    EXPECT_NE(running.host().notices()[0].find("Agent Agent gets no credentials: "), std::string::npos);
+    EXPECT_TRUE(AgentClient(MCPCredentials::load(paths.home).value()).call("plan_status").isOk());
 }
 
 TEST(HostStateTests, ALinkIsReplacedAndItsTargetIsNot) {
