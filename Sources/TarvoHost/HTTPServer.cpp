@@ -175,7 +175,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!isAnswering_) return;
         if (!socket_.is_open()) return notice();
         goneNotice_ = std::move(notice);
-        readAhead();
+        waitForMore();
     }
 
   private:
@@ -259,20 +259,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          });
     }
 
-    /// Reads on while the answer is being worked on, since a client's end comes behind what it sent before.
-    /// Of one that sends more than the buffer takes, the end is seen only after the answer.
+    void waitForMore() {
+        socket_.async_wait(Socket::wait_read, [self = shared_from_this()](error_code error) {
+            if (!error && self->isAnswering_) self->readAhead();
+        });
+    }
+
+    /// Takes what the client sends while its answer is being worked on, since its end comes behind that. Of
+    /// one that sends more than the buffer takes, the end is seen only after the answer.
     void readAhead() {
         constexpr std::size_t step = 4096;
         if (buffer_.size() + step > buffer_.max_size()) return;
-        socket_.async_read_some(buffer_.prepare(step),
-                                [self = shared_from_this()](error_code error, std::size_t count) {
-                                    // Cancelled or not, this runs before the next request is read.
-                                    self->buffer_.commit(count);
-                                    if (!self->isAnswering_ || error == asio::error::operation_aborted)
-                                        return;
-                                    if (error) return self->close();
-                                    self->readAhead();
-                                });
+        // Not through Asio: its next read would wait for ever behind an end that was read before.
+        const auto space = buffer_.prepare(step);
+        const auto count = ::recv(socket_.native_handle(), space.data(), step, MSG_DONTWAIT);
+        const bool isStillThere = count > 0 || (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        if (!isStillThere) return close();
+        buffer_.commit(count > 0 ? static_cast<std::size_t>(count) : 0);
+        waitForMore();
     }
 
     void answer();
