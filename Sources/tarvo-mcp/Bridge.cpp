@@ -130,11 +130,9 @@ bool Bridge::handle(std::string_view line) {
 /// Remembers the client's name from the handshake; anything but a name that is not empty leaves the old one.
 void Bridge::captureClientInfo(const MCPRequest& request) {
     if (request.method != "initialize" || !request.rawParams) return;
-    const auto params = JSONMembers::parse(*request.rawParams);
-    const auto* infoText = params ? params->find("clientInfo") : nullptr;
-    const auto info = infoText != nullptr ? JSONMembers::parse(*infoText) : std::nullopt;
-    const auto* nameText = info ? info->find("name") : nullptr;
-    auto name = nameText != nullptr ? jsonStringText(*nameText) : std::nullopt;
+    const auto info = jsonMember(*request.rawParams, "clientInfo");
+    const auto nameText = info ? jsonMember(*info, "name") : std::nullopt;
+    auto name = nameText ? jsonStringText(*nameText) : std::nullopt;
     if (name && !name->empty()) connectedClientName_ = std::move(name);
 }
 

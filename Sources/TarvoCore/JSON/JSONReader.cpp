@@ -37,6 +37,28 @@ const char* plainRun(const char* at, const char* end) {
     return at;
 }
 
+/// What a backslash and this letter stand for; NUL when it takes more than one letter, or means nothing.
+char meaningOfEscape(char letter) {
+    switch (letter) {
+        case '"':
+        case '\\':
+        case '/':
+            return letter;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return '\0';
+    }
+}
+
 void appendUTF8(std::string& out, std::uint32_t point) {
     if (point < 0x80) {
         out += static_cast<char>(point);
@@ -331,15 +353,12 @@ bool JSONReader::escape() {
         fail(JSONFault::unexpectedEnd);
         return false;
     }
-    const char c = at_[1];
-    constexpr std::string_view letters = "\"\\/bfnrt";
-    constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
-    if (const auto i = letters.find(c); i != std::string_view::npos) {
-        scratch_ += meanings[i];
+    if (const char meaning = meaningOfEscape(at_[1]); meaning != '\0') {
+        scratch_ += meaning;
         at_ += 2;
         return true;
     }
-    if (c != 'u') {
+    if (at_[1] != 'u') {
         fail(JSONFault::badEscape);
         return false;
     }
@@ -496,7 +515,7 @@ bool JSONReader::skip() {
             }
             return !failed();
         case JSONKind::string:
-            return string().has_value();
+            return skipString();
         case JSONKind::number:
             return numberText().has_value();
         case JSONKind::boolean:
@@ -508,6 +527,39 @@ bool JSONReader::skip() {
     }
     fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
     return false;
+}
+
+/// Checks a string as `string` does, without putting together what its escapes stand for.
+bool JSONReader::skipString() {
+    ++at_;
+    while (true) {
+        at_ = plainRun(at_, end_);
+        if (at_ == end_) {
+            fail(JSONFault::unexpectedEnd);
+            return false;
+        }
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') {
+            ++at_;
+            return true;
+        }
+        if (c == '\\') {
+            if (end_ - at_ >= 2 && meaningOfEscape(at_[1]) != '\0') {
+                at_ += 2;
+                continue;
+            }
+            scratch_.clear();
+            if (!escape()) return false;
+        } else if (c < 0x20) {
+            fail(JSONFault::controlCharacter);
+            return false;
+        } else if (const char* next = wellFormedSequence(at_)) {
+            at_ = next;
+        } else {
+            fail(JSONFault::badUTF8);
+            return false;
+        }
+    }
 }
 
 std::optional<std::string_view> JSONReader::raw() {

@@ -95,6 +95,7 @@ class JSONReader {
     bool literal(std::string_view word);
     std::optional<std::string_view> stringAfterQuote();
     std::optional<std::string_view> escapedString(const char* from);
+    bool skipString();
     bool escape();
     std::optional<std::uint32_t> hexQuad();
     const char* wellFormedSequence(const char* lead);

@@ -12,24 +12,54 @@ JSONKind kindOf(std::string_view json) {
     return JSONReader(json).kind();
 }
 
-/// The request's params opened, when they are an object.
-std::optional<JSONMembers> openParams(const MCPRequest& request) {
-    return request.rawParams ? JSONMembers::parse(*request.rawParams) : std::nullopt;
+std::optional<JSONMembers> openMeta(std::string_view params) {
+    const auto meta = jsonMember(params, "_meta");
+    return meta ? JSONMembers::parse(*meta) : std::nullopt;
 }
 
-std::optional<JSONMembers> openMeta(const JSONMembers& params) {
-    const auto* meta = params.find("_meta");
-    return meta != nullptr ? JSONMembers::parse(*meta) : std::nullopt;
+std::optional<JSONMembers> openMeta(const MCPRequest& request) {
+    return request.rawParams ? openMeta(*request.rawParams) : std::nullopt;
 }
 
 bool isReserved(std::string_view key) {
     return key.starts_with(reservedKeyPrefix);
 }
 
+/// The members of a request as they stand in its line.
+struct Envelope {
+    std::optional<std::string_view> id;
+    std::optional<std::string_view> jsonrpc;
+    std::optional<std::string_view> method;
+    std::optional<std::string_view> params;
+
+    std::optional<std::string_view>* memberCalled(std::string_view name) {
+        if (name == "id") return &id;
+        if (name == "jsonrpc") return &jsonrpc;
+        if (name == "method") return &method;
+        if (name == "params") return &params;
+        return nullptr;
+    }
+};
+
+/// Nothing when the line is not one JSON object, or gives one of these members twice, so that two readers
+/// could take it for two requests.
+std::optional<Envelope> openEnvelope(std::string_view line) {
+    JSONReader reader(line);
+    Envelope envelope;
+    if (!reader.beginObject()) return std::nullopt;
+    while (const auto key = reader.nextKey()) {
+        auto* const member = envelope.memberCalled(*key);
+        const auto value = reader.raw();
+        if (member == nullptr) continue;
+        if (*member) return std::nullopt;
+        *member = value;
+    }
+    return reader.finish() ? std::optional(envelope) : std::nullopt;
+}
+
 /// A missing or null id is none; a text or a whole number of 64 bits is one; everything else is refused.
-Result<std::optional<MCPID>, MCPMessageError> decodeID(const JSONMembers& message) {
-    const auto* json = message.find("id");
-    if (json == nullptr || kindOf(*json) == JSONKind::null) return std::nullopt;
+Result<std::optional<MCPID>, MCPMessageError> decodeID(std::optional<std::string_view> json) {
+    if (!json || kindOf(*json) == JSONKind::null) return std::nullopt;
     if (auto text = jsonStringText(*json)) return MCPID(*std::move(text));
     if (kindOf(*json) == JSONKind::number) {
         if (const auto number = JSONReader(*json).integer()) return MCPID(*number);
@@ -74,33 +104,31 @@ void writeSupportedVersions(JSONWriter& writer) {
 
 Result<MCPRequest, MCPMessageError> decodeRequest(std::string_view line) {
     using Kind = MCPMessageError::Kind;
-    const auto message = JSONMembers::parse(line);
-    if (!message) {
+    const auto notAnObject = [&] {
         const bool isOtherJSON = kindOf(line) != JSONKind::object && sortedJSON(line);
         return failure(MCPMessageError{isOtherJSON ? Kind::notJSONObject : Kind::syntax, std::nullopt, {}});
-    }
-    auto id = decodeID(*message);
-    if (!id) return failure(id.error());
-
-    const auto textMember = [&](std::string_view key) -> std::optional<std::string> {
-        const auto* json = message->find(key);
-        return json != nullptr ? jsonStringText(*json) : std::nullopt;
     };
-    const auto jsonrpc = textMember("jsonrpc");
+    const auto envelope = openEnvelope(line);
+    if (!envelope) return notAnObject();
+    std::optional<std::string> params;
+    if (envelope->params) {
+        params = sortedJSON(*envelope->params);
+        if (!params) return notAnObject();
+    }
+
+    auto id = decodeID(envelope->id);
+    if (!id) return failure(id.error());
+    const auto textOf = [](std::optional<std::string_view> json) {
+        return json ? jsonStringText(*json) : std::nullopt;
+    };
+    const auto jsonrpc = textOf(envelope->jsonrpc);
     if (jsonrpc != "2.0")
         return failure(MCPMessageError{Kind::unsupportedProtocol, *id, jsonrpc.value_or("")});
-    auto method = textMember("method");
+    auto method = textOf(envelope->method);
     if (!method) return failure(MCPMessageError{Kind::missingMethod, *id, {}});
-
-    MCPRequest request{*std::move(id), *std::move(method), std::nullopt};
-    if (const auto* params = message->find("params")) {
-        const auto kind = kindOf(*params);
-        if (kind != JSONKind::object && kind != JSONKind::array) {
-            return failure(MCPMessageError{Kind::invalidParams, request.id, {}});
-        }
-        request.rawParams = *params;
-    }
-    return request;
+    if (params && kindOf(*params) != JSONKind::object && kindOf(*params) != JSONKind::array)
+        return failure(MCPMessageError{Kind::invalidParams, *id, {}});
+    return MCPRequest{*std::move(id), *std::move(method), std::move(params)};
 }
 
 MCPEra era(const MCPRequest& request) {
@@ -108,15 +136,13 @@ MCPEra era(const MCPRequest& request) {
 }
 
 std::optional<std::string> protocolVersion(const MCPRequest& request) {
-    const auto params = openParams(request);
-    const auto meta = params ? openMeta(*params) : std::nullopt;
+    const auto meta = openMeta(request);
     const auto* version = meta ? meta->find(protocolVersionMetaKey) : nullptr;
     return version != nullptr ? jsonStringText(*version) : std::nullopt;
 }
 
 std::optional<MCPFailure> protocolMetaError(const MCPRequest& request) {
-    const auto params = openParams(request);
-    const auto meta = params ? openMeta(*params) : std::nullopt;
+    const auto meta = openMeta(request);
     if (!meta || !meta->hasKeyThat(isReserved)) return std::nullopt;
     const auto* version = meta->find(protocolVersionMetaKey);
     if (version == nullptr) {
@@ -147,17 +173,27 @@ std::optional<MCPFailure> validateProtocolVersion(std::string_view version, cons
                       std::move(data)};
 }
 
-std::string stripProtocolMeta(std::string params) {
-    auto members = JSONMembers::parse(params);
-    auto meta = members ? openMeta(*members) : std::nullopt;
-    if (!meta) return params;
+std::string stripProtocolMeta(std::string_view params) {
+    auto meta = openMeta(params);
+    if (!meta || !meta->hasKeyThat(isReserved)) return std::string(params);
     meta->eraseKeysIf(isReserved);
-    if (meta->empty()) {
-        members->eraseKeysIf([](std::string_view key) { return key == "_meta"; });
-    } else {
-        members->set("_meta", meta->text());
+    std::string stripped;
+    JSONWriter writer(stripped);
+    JSONReader reader(params);
+    reader.beginObject();
+    writer.beginObject();
+    while (const auto key = reader.nextKey()) {
+        const bool isMeta = *key == "_meta";
+        if (!isMeta || !meta->empty()) writer.key(*key);
+        const auto value = reader.raw();
+        if (!isMeta) {
+            writer.raw(*value);
+        } else if (!meta->empty()) {
+            writer.raw(meta->text());
+        }
     }
-    return members->text();
+    writer.endObject();
+    return stripped;
 }
 
 std::string envelopingResult(std::string_view body, const std::vector<ExtraMember>& extra) {
