@@ -55,7 +55,9 @@ std::string requestBody(const MCPRequest& request) {
 void appendHeader(std::string& head, std::string_view name, std::string_view value) {
     head += name;
     head += ": ";
-    for (const char c : value) head += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    head += value;
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    std::replace_if(head.end() - static_cast<std::ptrdiff_t>(value.size()), head.end(), isControl, ' ');
     head += "\r\n";
 }
 
@@ -137,12 +139,12 @@ void Bridge::captureClientInfo(const MCPRequest& request) {
 }
 
 bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
-    const auto candidates = MCPCredentials::resolve(agentHome(), hostHome());
-    if (candidates.empty()) {
+    MCPCredentialCandidates candidates(agentHome(), hostHome());
+    auto candidate = candidates.next();
+    if (!candidate)
         return emit(failed(request.id, MCPErrorCode::internalError, MCPCredentials::noCredentialMessage));
-    }
-    for (const auto& candidate : candidates) {
-        auto outcome = forward(request, candidate.credentials);
+    for (; candidate; candidate = candidates.next()) {
+        auto outcome = forward(request, candidate->credentials);
         if (std::holds_alternative<ForwardRejected>(outcome)) continue;
         return std::visit(overloaded{
                               [&](ForwardSuccess& success) {
@@ -152,7 +154,7 @@ bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
                                           extra = {{"ttlMs", "300000"}, {"cacheScope", R"("private")"}};
                                       success.body = MCPMessage::envelopingResult(success.body, extra);
                                   }
-                                  return emit(MCPResult{request.id, std::move(success.body)});
+                                  return emit(MCPResult{request.id, std::move(success.body), isModern});
                               },
                               [&](ForwardFailure& why) {
                                   return emit(failed(request.id, MCPErrorCode::internalError, why.message));

@@ -202,13 +202,12 @@ std::string JSONMembers::text() const {
 std::optional<std::string_view> jsonMember(std::string_view json, std::string_view name) {
     JSONReader reader(json);
     if (!reader.beginObject()) return std::nullopt;
-    std::optional<std::string_view> member;
     while (const auto key = reader.nextKey()) {
         const bool isIt = *key == name;
         const auto value = reader.raw();
-        if (isIt) member = value;
+        if (isIt) return value;
     }
-    return reader.finish() ? member : std::nullopt;
+    return std::nullopt;
 }
 
 std::optional<std::string> jsonStringText(std::string_view json) {

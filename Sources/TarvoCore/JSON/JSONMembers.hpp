@@ -48,8 +48,8 @@ class JSONMembers {
     std::vector<std::pair<std::string, std::string>> members_;
 };
 
-/// The text, as it stands, of a member of an object; nothing when there is none, when the JSON is not an
-/// object, or malformed anywhere. Of a name given twice the last counts.
+/// The text of a member of an object, as it stands there; nothing when there is none, or no object. For JSON
+/// that was checked before: the object is read no further than to the member.
 std::optional<std::string_view> jsonMember(std::string_view json, std::string_view name);
 
 /// The text that a JSON string literal stands for; nothing when the JSON is not a string.

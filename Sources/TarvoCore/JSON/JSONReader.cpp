@@ -1,5 +1,6 @@
 #include "JSON/JSONReader.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,21 +13,25 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-/// True when one of eight bytes needs a look: a quote, a backslash, a control character or a byte beyond
-/// ASCII.
-bool holdsSpecial(std::uint64_t word) {
+/// Marks the bytes of eight that need a look, each by its highest bit: a quote, a backslash, a control
+/// character or a byte beyond ASCII. Marks above the lowest one may be false.
+std::uint64_t specialBytes(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const auto hasZero = [](std::uint64_t w) { return (w - ones) & ~w & high; };
-    return ((word & high) | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\')) |
-            ((word - ones * 0x20) & ~word & high)) != 0;
+    const auto zeroBytes = [](std::uint64_t w) { return (w - ones) & ~w & high; };
+    return (word & high) | zeroBytes(word ^ (ones * '"')) | zeroBytes(word ^ (ones * '\\')) |
+           ((word - ones * 0x20) & ~word & high);
 }
 
 const char* plainRun(const char* at, const char* end) {
     while (end - at >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, at, 8);
-        if (holdsSpecial(word)) break;
+        if (const auto special = specialBytes(word); special != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + std::countr_zero(special) / 8;
+            break;
+        }
         at += 8;
     }
     while (at < end) {

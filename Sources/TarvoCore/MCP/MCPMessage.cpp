@@ -12,17 +12,33 @@ JSONKind kindOf(std::string_view json) {
     return JSONReader(json).kind();
 }
 
-std::optional<JSONMembers> openMeta(std::string_view params) {
-    const auto meta = jsonMember(params, "_meta");
-    return meta ? JSONMembers::parse(*meta) : std::nullopt;
+bool isContainer(std::string_view json) {
+    const auto kind = kindOf(json);
+    return kind == JSONKind::object || kind == JSONKind::array;
 }
 
-std::optional<JSONMembers> openMeta(const MCPRequest& request) {
-    return request.rawParams ? openMeta(*request.rawParams) : std::nullopt;
+/// The object under `_meta`, when the params are an object and hold one.
+std::optional<std::string_view> metaOf(std::string_view params) {
+    const auto meta = jsonMember(params, "_meta");
+    return meta && kindOf(*meta) == JSONKind::object ? meta : std::nullopt;
+}
+
+std::optional<std::string_view> metaOf(const MCPRequest& request) {
+    return request.rawParams ? metaOf(*request.rawParams) : std::nullopt;
 }
 
 bool isReserved(std::string_view key) {
     return key.starts_with(reservedKeyPrefix);
+}
+
+bool holdsReservedKey(std::string_view meta) {
+    JSONReader reader(meta);
+    reader.beginObject();
+    while (const auto key = reader.nextKey()) {
+        if (isReserved(*key)) return true;
+        reader.skip();
+    }
+    return false;
 }
 
 /// The members of a request as they stand in its line.
@@ -126,8 +142,7 @@ Result<MCPRequest, MCPMessageError> decodeRequest(std::string_view line) {
         return failure(MCPMessageError{Kind::unsupportedProtocol, *id, jsonrpc.value_or("")});
     auto method = textOf(envelope->method);
     if (!method) return failure(MCPMessageError{Kind::missingMethod, *id, {}});
-    if (params && kindOf(*params) != JSONKind::object && kindOf(*params) != JSONKind::array)
-        return failure(MCPMessageError{Kind::invalidParams, *id, {}});
+    if (params && !isContainer(*params)) return failure(MCPMessageError{Kind::invalidParams, *id, {}});
     return MCPRequest{*std::move(id), *std::move(method), std::move(params)};
 }
 
@@ -136,16 +151,16 @@ MCPEra era(const MCPRequest& request) {
 }
 
 std::optional<std::string> protocolVersion(const MCPRequest& request) {
-    const auto meta = openMeta(request);
-    const auto* version = meta ? meta->find(protocolVersionMetaKey) : nullptr;
-    return version != nullptr ? jsonStringText(*version) : std::nullopt;
+    const auto meta = metaOf(request);
+    const auto version = meta ? jsonMember(*meta, protocolVersionMetaKey) : std::nullopt;
+    return version ? jsonStringText(*version) : std::nullopt;
 }
 
 std::optional<MCPFailure> protocolMetaError(const MCPRequest& request) {
-    const auto meta = openMeta(request);
-    if (!meta || !meta->hasKeyThat(isReserved)) return std::nullopt;
-    const auto* version = meta->find(protocolVersionMetaKey);
-    if (version == nullptr) {
+    const auto meta = metaOf(request);
+    if (!meta || !holdsReservedKey(*meta)) return std::nullopt;
+    const auto version = jsonMember(*meta, protocolVersionMetaKey);
+    if (!version) {
         return MCPFailure{request.id, MCPErrorCode::invalidParams,
                           "_meta.\"io.modelcontextprotocol/protocolVersion\" is required alongside any other "
                           "io.modelcontextprotocol/* key",
@@ -174,8 +189,10 @@ std::optional<MCPFailure> validateProtocolVersion(std::string_view version, cons
 }
 
 std::string stripProtocolMeta(std::string_view params) {
-    auto meta = openMeta(params);
-    if (!meta || !meta->hasKeyThat(isReserved)) return std::string(params);
+    const auto protocolMeta = metaOf(params);
+    if (!protocolMeta || !holdsReservedKey(*protocolMeta)) return std::string(params);
+    auto meta = JSONMembers::parse(*protocolMeta);
+    if (!meta) return std::string(params);
     meta->eraseKeysIf(isReserved);
     std::string stripped;
     JSONWriter writer(stripped);
@@ -186,12 +203,14 @@ std::string stripProtocolMeta(std::string_view params) {
         const bool isMeta = *key == "_meta";
         if (!isMeta || !meta->empty()) writer.key(*key);
         const auto value = reader.raw();
+        if (!value) return std::string(params);
         if (!isMeta) {
             writer.raw(*value);
         } else if (!meta->empty()) {
             writer.raw(meta->text());
         }
     }
+    if (!reader.finish()) return std::string(params);
     writer.endObject();
     return stripped;
 }
@@ -248,10 +267,12 @@ std::string encode(const MCPResponse& response) {
                        writeID(writer, result.id);
                        writer.key("jsonrpc");
                        writer.string("2.0");
-                       const auto kind = kindOf(result.body);
-                       const bool isContainer = kind == JSONKind::object || kind == JSONKind::array;
-                       const auto body = isContainer ? sortedJSON(result.body) : std::nullopt;
                        writer.key("result");
+                       if (result.isSorted) {
+                           writer.raw(result.body);
+                           return;
+                       }
+                       const auto body = isContainer(result.body) ? sortedJSON(result.body) : std::nullopt;
                        writer.raw(body ? *body : "{}");
                    },
                    [&](const MCPFailure& failed) {

@@ -42,6 +42,8 @@ enum class MCPErrorCode : int {
 struct MCPResult {
     std::optional<MCPID> id;
     std::string body;
+    /// The body is one of those made here, sorted already: encoding does not look at it again.
+    bool isSorted = false;
     bool operator==(const MCPResult&) const = default;
 };
 struct MCPFailure {

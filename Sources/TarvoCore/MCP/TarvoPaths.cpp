@@ -3,7 +3,7 @@
 namespace tarvo::TarvoPaths {
 
 Path productDirectory(const Path& base) {
-    return base / ".fennimark" / productDirName;
+    return base / (std::string(".fennimark/") + productDirName);
 }
 
 Path mcpCredentialFile(const Path& agentHome) {
