@@ -13,9 +13,8 @@ namespace {
 /// there. What already stands as it should is copied in one stretch, however many values it holds.
 class SortingCopy {
   public:
-    /// The reader reads `text`.
-    SortingCopy(JSONReader& from, std::string_view text, std::string& to)
-        : from_(from), text_(text), to_(to), stretch_(text.substr(from.offset(), 0)) {}
+    SortingCopy(JSONReader& from, std::string& to)
+        : from_(from), text_(from.text()), to_(to), stretch_(text_.substr(from.offset(), 0)) {}
 
     bool run() {
         const bool done = value();
@@ -145,11 +144,16 @@ class SortingCopy {
 
 }  // namespace
 
+std::optional<std::string> sortedJSON(JSONReader& reader) {
+    std::string sorted;
+    if (!SortingCopy(reader, sorted).run()) return std::nullopt;
+    return sorted;
+}
+
 std::optional<std::string> sortedJSON(std::string_view text, JSONLimits limits) {
     JSONReader reader(text, limits);
-    std::string sorted;
-    if (!SortingCopy(reader, text, sorted).run() || !reader.finish()) return std::nullopt;
-    return sorted;
+    auto sorted = sortedJSON(reader);
+    return reader.finish() ? std::move(sorted) : std::nullopt;
 }
 
 std::optional<JSONMembers> JSONMembers::parse(std::string_view text, JSONLimits limits) {
@@ -158,9 +162,9 @@ std::optional<JSONMembers> JSONMembers::parse(std::string_view text, JSONLimits 
     if (!reader.beginObject()) return std::nullopt;
     while (const auto key = reader.nextKey()) {
         std::string name(*key);
-        std::string json;
-        if (!SortingCopy(reader, text, json).run()) return std::nullopt;
-        object.members_.emplace_back(std::move(name), std::move(json));
+        auto json = sortedJSON(reader);
+        if (!json) return std::nullopt;
+        object.members_.emplace_back(std::move(name), *std::move(json));
     }
     if (!reader.finish()) return std::nullopt;
     auto& members = object.members_;

@@ -15,6 +15,8 @@ namespace tarvo {
 /// were written, digits and escapes alike: what passes through loses nothing. A name given twice in one
 /// object is a fault.
 std::optional<std::string> sortedJSON(std::string_view text, JSONLimits limits = {});
+/// The same of the next value of a text being read.
+std::optional<std::string> sortedJSON(JSONReader& reader);
 
 /// A JSON object opened one level deep: its values stay text, to be read, replaced or passed on.
 class JSONMembers {

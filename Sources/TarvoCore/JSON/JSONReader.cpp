@@ -1,5 +1,9 @@
 #include "JSON/JSONReader.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -23,7 +27,21 @@ std::uint64_t specialBytes(std::uint64_t word) {
            ((word - ones * 0x20) & ~word & high);
 }
 
+/// Passes over what stands for itself in a string.
 const char* plainRun(const char* at, const char* end) {
+#ifdef __SSE2__
+    while (end - at >= 16) {
+        const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+        const auto backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+        // As signed bytes, those beyond ASCII are negative.
+        const auto others = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        const auto special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), others)));
+        if (special != 0) return at + std::countr_zero(special);
+        at += 16;
+    }
+#endif
     while (end - at >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, at, 8);
@@ -216,7 +234,11 @@ bool JSONReader::expect(JSONKind wanted) {
 }
 
 bool JSONReader::begin(JSONKind container) {
-    if (!expect(container)) return false;
+    return expect(container) && enter();
+}
+
+/// Passes the opening bracket that comes next.
+bool JSONReader::enter() {
     if (depth_ == limits_.maxDepth) {
         fail(JSONFault::tooDeep);
         return false;
@@ -258,22 +280,22 @@ bool JSONReader::beginObject() {
     return begin(JSONKind::object);
 }
 
+bool JSONReader::pass(char mark) {
+    if (at_ < end_ && *at_ == mark) {
+        ++at_;
+        return true;
+    }
+    fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+    return false;
+}
+
 std::optional<std::string_view> JSONReader::nextKey() {
     bool ended = false;
-    if (!separate('}', ended) || ended) return std::nullopt;
-    if (at_ == end_ || *at_ != '"') {
-        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
-        return std::nullopt;
-    }
-    ++at_;
+    if (!separate('}', ended) || ended || !pass('"')) return std::nullopt;
     const auto key = stringAfterQuote();
     if (!key) return std::nullopt;
     skipWhiteSpace();
-    if (at_ == end_ || *at_ != ':') {
-        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
-        return std::nullopt;
-    }
-    ++at_;
+    if (!pass(':')) return std::nullopt;
     return key;
 }
 
@@ -431,6 +453,11 @@ const char* JSONReader::wellFormedSequence(const char* lead) {
 std::optional<std::string_view> JSONReader::numberText() {
     if (!expect(JSONKind::number)) return std::nullopt;
     const char* const from = at_;
+    if (!skipNumber()) return std::nullopt;
+    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+}
+
+bool JSONReader::skipNumber() {
     const auto digits = [&] {
         const char* const first = at_;
         while (at_ < end_ && isDigit(*at_)) ++at_;
@@ -454,9 +481,9 @@ std::optional<std::string_view> JSONReader::numberText() {
     }
     if (!wellFormed || (at_ < end_ && isDigit(*at_))) {
         fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::badNumber);
-        return std::nullopt;
+        return false;
     }
-    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+    return true;
 }
 
 std::optional<double> JSONReader::number() {
@@ -508,25 +535,22 @@ bool JSONReader::null() {
 bool JSONReader::skip() {
     switch (kind()) {
         case JSONKind::object:
-            if (!beginObject()) return false;
-            while (nextKey()) {
-                if (!skip()) return false;
-            }
-            return !failed();
+            return skipObject();
         case JSONKind::array:
-            if (!beginArray()) return false;
+            if (!enter()) return false;
             while (nextElement()) {
                 if (!skip()) return false;
             }
             return !failed();
         case JSONKind::string:
-            return skipString();
+            ++at_;
+            return skipStringAfterQuote();
         case JSONKind::number:
-            return numberText().has_value();
+            return skipNumber();
         case JSONKind::boolean:
-            return boolean().has_value();
+            return literal(*at_ == 't' ? "true" : "false");
         case JSONKind::null:
-            return null();
+            return literal("null");
         case JSONKind::none:
             break;
     }
@@ -534,9 +558,19 @@ bool JSONReader::skip() {
     return false;
 }
 
+bool JSONReader::skipObject() {
+    if (!enter()) return false;
+    for (bool ended = false; separate('}', ended);) {
+        if (ended) return true;
+        if (!pass('"') || !skipStringAfterQuote()) return false;
+        skipWhiteSpace();
+        if (!pass(':') || !skip()) return false;
+    }
+    return false;
+}
+
 /// Checks a string as `string` does, without putting together what its escapes stand for.
-bool JSONReader::skipString() {
-    ++at_;
+bool JSONReader::skipStringAfterQuote() {
     while (true) {
         at_ = plainRun(at_, end_);
         if (at_ == end_) {

@@ -41,36 +41,38 @@ bool holdsReservedKey(std::string_view meta) {
     return false;
 }
 
-/// The members of a request as they stand in its line.
+/// The members of a request as JSON: views into its line, but for the params, which are sorted.
 struct Envelope {
     std::optional<std::string_view> id;
     std::optional<std::string_view> jsonrpc;
     std::optional<std::string_view> method;
-    std::optional<std::string_view> params;
-
-    std::optional<std::string_view>* memberCalled(std::string_view name) {
-        if (name == "id") return &id;
-        if (name == "jsonrpc") return &jsonrpc;
-        if (name == "method") return &method;
-        if (name == "params") return &params;
-        return nullptr;
-    }
+    std::optional<std::string> params;
 };
 
-/// Nothing when the line is not one JSON object, or gives one of these members twice, so that two readers
-/// could take it for two requests.
+/// Nothing when the line is not one JSON object, or gives a member twice, so that two readers could take it
+/// for two requests.
 std::optional<Envelope> openEnvelope(std::string_view line) {
     JSONReader reader(line);
     Envelope envelope;
     if (!reader.beginObject()) return std::nullopt;
+    const auto takeOnce = [&](auto& member, auto json) {
+        if (member) reader.fail(JSONFault::duplicateKey);
+        member = std::move(json);
+    };
     while (const auto key = reader.nextKey()) {
-        auto* const member = envelope.memberCalled(*key);
-        const auto value = reader.raw();
-        if (member == nullptr) continue;
-        if (*member) return std::nullopt;
-        *member = value;
+        if (*key == "id") {
+            takeOnce(envelope.id, reader.raw());
+        } else if (*key == "jsonrpc") {
+            takeOnce(envelope.jsonrpc, reader.raw());
+        } else if (*key == "method") {
+            takeOnce(envelope.method, reader.raw());
+        } else if (*key == "params") {
+            takeOnce(envelope.params, sortedJSON(reader));
+        } else {
+            reader.skip();
+        }
     }
-    return reader.finish() ? std::optional(envelope) : std::nullopt;
+    return reader.finish() ? std::optional(std::move(envelope)) : std::nullopt;
 }
 
 /// A missing or null id is none; a text or a whole number of 64 bits is one; everything else is refused.
@@ -81,6 +83,19 @@ Result<std::optional<MCPID>, MCPMessageError> decodeID(std::optional<std::string
         if (const auto number = JSONReader(*json).integer()) return MCPID(*number);
     }
     return failure(MCPMessageError{MCPMessageError::Kind::invalidID, std::nullopt, {}});
+}
+
+/// The object without the member whose value stands there; one comma goes with it.
+std::string withoutMember(std::string_view object, std::size_t valueBegin, std::size_t valueEnd) {
+    constexpr std::string_view whiteSpace = " \t\r\n";
+    const auto name = object.rfind('"', object.rfind('"', valueBegin) - 1);
+    const auto before = object.find_last_not_of(whiteSpace, name - 1);
+    const auto after = object.find_first_not_of(whiteSpace, valueEnd);
+    const bool isFirst = object[before] != ',';
+    const bool hasNext = after != std::string_view::npos && object[after] == ',';
+    const auto from = isFirst ? before + 1 : before;
+    const auto to = isFirst && hasNext ? after + 1 : valueEnd;
+    return std::string(object.substr(0, from)).append(object.substr(to));
 }
 
 void writeID(JSONWriter& writer, const std::optional<MCPID>& id) {
@@ -120,18 +135,11 @@ void writeSupportedVersions(JSONWriter& writer) {
 
 Result<MCPRequest, MCPMessageError> decodeRequest(std::string_view line) {
     using Kind = MCPMessageError::Kind;
-    const auto notAnObject = [&] {
+    auto envelope = openEnvelope(line);
+    if (!envelope) {
         const bool isOtherJSON = kindOf(line) != JSONKind::object && sortedJSON(line);
         return failure(MCPMessageError{isOtherJSON ? Kind::notJSONObject : Kind::syntax, std::nullopt, {}});
-    };
-    const auto envelope = openEnvelope(line);
-    if (!envelope) return notAnObject();
-    std::optional<std::string> params;
-    if (envelope->params) {
-        params = sortedJSON(*envelope->params);
-        if (!params) return notAnObject();
     }
-
     auto id = decodeID(envelope->id);
     if (!id) return failure(id.error());
     const auto textOf = [](std::optional<std::string_view> json) {
@@ -142,8 +150,9 @@ Result<MCPRequest, MCPMessageError> decodeRequest(std::string_view line) {
         return failure(MCPMessageError{Kind::unsupportedProtocol, *id, jsonrpc.value_or("")});
     auto method = textOf(envelope->method);
     if (!method) return failure(MCPMessageError{Kind::missingMethod, *id, {}});
-    if (params && !isContainer(*params)) return failure(MCPMessageError{Kind::invalidParams, *id, {}});
-    return MCPRequest{*std::move(id), *std::move(method), std::move(params)};
+    if (envelope->params && !isContainer(*envelope->params))
+        return failure(MCPMessageError{Kind::invalidParams, *id, {}});
+    return MCPRequest{*std::move(id), *std::move(method), std::move(envelope->params)};
 }
 
 MCPEra era(const MCPRequest& request) {
@@ -189,30 +198,16 @@ std::optional<MCPFailure> validateProtocolVersion(std::string_view version, cons
 }
 
 std::string stripProtocolMeta(std::string_view params) {
-    const auto protocolMeta = metaOf(params);
-    if (!protocolMeta || !holdsReservedKey(*protocolMeta)) return std::string(params);
-    auto meta = JSONMembers::parse(*protocolMeta);
-    if (!meta) return std::string(params);
-    meta->eraseKeysIf(isReserved);
-    std::string stripped;
-    JSONWriter writer(stripped);
-    JSONReader reader(params);
-    reader.beginObject();
-    writer.beginObject();
-    while (const auto key = reader.nextKey()) {
-        const bool isMeta = *key == "_meta";
-        if (!isMeta || !meta->empty()) writer.key(*key);
-        const auto value = reader.raw();
-        if (!value) return std::string(params);
-        if (!isMeta) {
-            writer.raw(*value);
-        } else if (!meta->empty()) {
-            writer.raw(meta->text());
-        }
-    }
-    if (!reader.finish()) return std::string(params);
-    writer.endObject();
-    return stripped;
+    const auto meta = metaOf(params);
+    if (!meta || !holdsReservedKey(*meta)) return std::string(params);
+    auto kept = JSONMembers::parse(*meta);
+    if (!kept) return std::string(params);
+    kept->eraseKeysIf(isReserved);
+    const auto begin = static_cast<std::size_t>(meta->data() - params.data());
+    const auto end = begin + meta->size();
+    if (!kept->empty())
+        return std::string(params.substr(0, begin)).append(kept->text()).append(params.substr(end));
+    return withoutMember(params, begin, end);
 }
 
 std::string envelopingResult(std::string_view body, const std::vector<ExtraMember>& extra) {
