@@ -40,13 +40,15 @@ std::optional<std::string> originSessionID() {
 
 /// What the host gets of a request: its method, and its params without the protocol's own keys.
 std::string requestBody(const MCPRequest& request) {
+    const auto params = request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}";
     std::string body;
+    body.reserve(params.size() + request.method.size() + 32);
     JSONWriter writer(body);
     writer.beginObject();
     writer.key("method");
     writer.string(request.method);
     writer.key("params");
-    writer.raw(request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}");
+    writer.raw(params);
     writer.endObject();
     return body;
 }
@@ -168,7 +170,9 @@ bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
 }
 
 std::string Bridge::requestHead(const MCPCredentials& credentials, std::size_t bodyBytes) const {
-    std::string head = "POST /mcp/rpc HTTP/1.1\r\n";
+    std::string head;
+    head.reserve(512);
+    head += "POST /mcp/rpc HTTP/1.1\r\n";
     appendHeader(head, "Host", "127.0.0.1:" + std::to_string(credentials.port));
     appendHeader(head, "Content-Length", std::to_string(bodyBytes));
     appendHeader(head, "Content-Type", "application/json");

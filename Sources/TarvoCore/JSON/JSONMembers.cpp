@@ -67,6 +67,7 @@ class SortingCopy {
 
     bool object() {
         if (!from_.beginObject()) return false;
+        if (segments_.empty()) segments_.reserve(16);
         put('{');
         const auto first = written();
         const auto base = segments_.size();
@@ -192,7 +193,10 @@ void JSONMembers::set(std::string_view key, std::string json) {
 }
 
 std::string JSONMembers::text() const {
+    std::size_t size = 2;
+    for (const auto& [key, json] : members_) size += key.size() + json.size() + 4;
     std::string text;
+    text.reserve(size);
     JSONWriter writer(text);
     writer.beginObject();
     for (const auto& [key, json] : members_) {

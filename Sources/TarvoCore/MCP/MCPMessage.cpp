@@ -262,6 +262,7 @@ std::string encode(const MCPResponse& response) {
                        writeID(writer, result.id);
                        writer.key("jsonrpc");
                        writer.string("2.0");
+                       line.reserve(result.body.size() + 128);
                        writer.key("result");
                        if (result.isSorted) {
                            writer.raw(result.body);
