@@ -56,7 +56,7 @@ struct ApprovalListing {
 template <>
 inline constexpr auto wire<ApprovalListing> =
     record(required("id", &ApprovalListing::id), required("tool", &ApprovalListing::tool),
-           required("agentID", &ApprovalListing::agentID), required("agentName", &ApprovalListing::agentName),
+           required("agentID", &ApprovalListing::agentID), required("agent", &ApprovalListing::agentName),
            required("summary", &ApprovalListing::summary), required("reason", &ApprovalListing::reason),
            required("state", &ApprovalListing::state), required("timeLeftMS", &ApprovalListing::timeLeftMS),
            required("isAwaited", &ApprovalListing::isAwaited));

@@ -16,11 +16,23 @@ Result<CreationDecision, std::string> GovernorKeeper::admit(const CreationReques
     auto after = governor_;
     auto decision = after.admit(request);
     if (!decision.isAllowed()) return decision;
-    if (auto saved = saveState(path_, after); !saved) {
+    if (auto kept = replace(std::move(after)); !kept) return failure(kept.error());
+    return decision;
+}
+
+Result<void, std::string> GovernorKeeper::setLimit(CreatableResource resource, const CreationLimit& limit) {
+    const std::lock_guard lock(mutex_);
+    auto after = governor_;
+    after.limits.limits[resource] = limit;
+    return replace(std::move(after));
+}
+
+Result<void, std::string> GovernorKeeper::replace(AgentCreationGovernor with) {
+    if (auto saved = saveState(path_, with); !saved) {
         return failure("the creation budget could not be recorded (" + saved.error() + ")");
     }
-    governor_ = std::move(after);
-    return decision;
+    governor_ = std::move(with);
+    return {};
 }
 
 AgentCreationGovernor GovernorKeeper::governor() const {

@@ -19,10 +19,14 @@ class GovernorKeeper final : public CreationAdmitting {
 
     Result<CreationDecision, std::string> admit(const CreationRequest& request) override;
     [[nodiscard]] AgentCreationGovernor governor() const;
+    /// How a person raises or lowers a limit; counts stay.
+    Result<void, std::string> setLimit(CreatableResource resource, const CreationLimit& limit);
 
   private:
     GovernorKeeper(std::filesystem::path path, AgentCreationGovernor governor)
         : path_(std::move(path)), governor_(std::move(governor)) {}
+
+    Result<void, std::string> replace(AgentCreationGovernor with);
 
     const std::filesystem::path path_;
     mutable std::mutex mutex_;

@@ -74,6 +74,13 @@ const char* misframed(const HTTPRequest& head) {
     return nullptr;
 }
 
+/// The process that connected to a Unix-domain socket; 0 for any other socket.
+pid_t processBehind(int socket) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 ? peer.pid : 0;
+}
+
 std::string render(const HTTPReply& reply, bool keepsAlive) {
     std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " ";
     const auto reason = http::obsolete_reason(http::int_to_status(reply.status));
@@ -140,6 +147,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
           workers_(workers),
           server_(std::move(server)),
           whenClosed_(std::move(whenClosed)),
+          peerProcess_(processBehind(socket_.native_handle())),
           buffer_(limits.maxHeaderBytes + 16384) {}
 
     void readRequest() {
@@ -223,6 +231,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void lookAtHead() {
         const auto& message = parser_->get();
         request_ = {};
+        request_.peerProcess = peerProcess_;
         request_.method = std::string(message.method_string());
         request_.target = std::string(message.target());
         for (const auto& field : message) {
@@ -333,6 +342,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     WorkerPool& workers_;
     std::weak_ptr<void> server_;
     std::function<void(const std::shared_ptr<Connection>&)> whenClosed_;
+    const pid_t peerProcess_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     HTTPRequest request_;

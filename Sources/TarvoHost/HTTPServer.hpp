@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,8 @@ struct HTTPRequest {
     std::string target;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    /// The process at the other end of a Unix-domain socket; 0 for other connections.
+    pid_t peerProcess = 0;
 
     [[nodiscard]] std::size_t headerCount(std::string_view name) const;
     /// The header's value when it was sent exactly once.

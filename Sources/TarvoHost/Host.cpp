@@ -144,8 +144,8 @@ Result<void, std::string> Host::Rooms::listen() {
     endpoint->setPort(port);
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
     operators = std::make_unique<OperatorService>(
-        OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *desk,
-                               *panes, *browser, *canvases, troubles});
+        OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *governor,
+                               *desk, *panes, *browser, *canvases, troubles});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Agents/AgentAutonomyMode.hpp"
+#include "Agents/CreationLimit.hpp"
 #include "Agents/ToolPolicy.hpp"
 #include "JSON/JSONCodec.hpp"
 #include "MCP/Tools/MCPPlanRun.hpp"
@@ -27,16 +28,17 @@ struct OperatorRequest {
     bool flag = false;
     std::optional<ToolPolicy> policy{};
     std::uint64_t seen = 0;
+    std::optional<CreatableResource> resource{};
+    std::optional<CreationLimit> limit{};
 };
 
 template <>
-inline constexpr auto wire<OperatorRequest> = record(required("operation", &OperatorRequest::operation),
-                                                     absentWhenEmpty("id", &OperatorRequest::id),
-                                                     absentWhenEmpty("tool", &OperatorRequest::tool),
-                                                     absentWhenEmpty("agent", &OperatorRequest::agent),
-                                                     defaulted("flag", &OperatorRequest::flag),
-                                                     absentWhenEmpty("policy", &OperatorRequest::policy),
-                                                     defaulted("seen", &OperatorRequest::seen));
+inline constexpr auto wire<OperatorRequest> =
+    record(required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
+           absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
+           defaulted("flag", &OperatorRequest::flag), absentWhenEmpty("policy", &OperatorRequest::policy),
+           defaulted("seen", &OperatorRequest::seen), absentWhenEmpty("resource", &OperatorRequest::resource),
+           absentWhenEmpty("limit", &OperatorRequest::limit));
 
 struct OperatorError {
     std::string error;
@@ -112,5 +114,16 @@ inline constexpr auto wire<ToolListing> = record(required("name", &ToolListing::
                                                  required("sideEffects", &ToolListing::sideEffects),
                                                  required("policy", &ToolListing::policy),
                                                  defaulted("disabledFor", &ToolListing::disabledFor));
+
+/// One creation limit, and what each agent has used of it in its life.
+struct LimitListing {
+    CreatableResource resource = CreatableResource::session;
+    CreationLimit limit;
+    std::map<std::string, std::int64_t> createdByAgent;
+};
+template <>
+inline constexpr auto wire<LimitListing> = record(required("resource", &LimitListing::resource),
+                                                  required("limit", &LimitListing::limit),
+                                                  defaulted("createdByAgent", &LimitListing::createdByAgent));
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 namespace tarvo {
 namespace {
@@ -24,14 +25,22 @@ HTTPService OperatorService::service() {
             [this](const HTTPRequest& request, HTTPClientPresence&) -> HTTPReply {
                 const auto asked = decodeJSON<OperatorRequest>(request.body);
                 if (!asked) return {400, encodeJSON(OperatorError{asked.error().message()})};
-                auto answered = answer(*asked);
+                auto answered = answer(*asked, request.peerProcess);
                 if (!answered) return {409, encodeJSON(OperatorError{answered.error()})};
                 return {200, *std::move(answered)};
             }};
 }
 
-OperatorService::Answer OperatorService::answer(const OperatorRequest& request) {
+OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
+    constexpr std::array<std::string_view, 7> reads = {"status", "approvals", "approvals.after", "plans",
+                                                       "agents", "tools",     "limits"};
+    const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
+    if (decides && parts_.panes.holds(asker)) {
+        return failure(
+            "Decisions are a person's: they are not taken from inside an agent's terminal session. Use a "
+            "terminal of your own.");
+    }
     if (operation == "status") return encodeJSON(status());
     if (operation == "approvals")
         return encodeJSON(ApprovalList{parts_.approvals.revision(), parts_.approvals.list()});
@@ -42,6 +51,8 @@ OperatorService::Answer OperatorService::answer(const OperatorRequest& request) 
     if (operation == "agents") return encodeJSON(agents());
     if (operation == "tools") return encodeJSON(tools());
     if (operation == "tools.enable" || operation == "tools.policy") return setTool(request);
+    if (operation == "limits") return encodeJSON(limits());
+    if (operation == "limits.set") return setLimit(request);
     return failure("This host does not know the operation " + operation + ".");
 }
 
@@ -142,6 +153,30 @@ OperatorService::Answer OperatorService::setTool(const OperatorRequest& request)
     }
     if (done.empty()) return failure("No agent is called " + request.agent + ".");
     return lines(std::move(done));
+}
+
+std::vector<LimitListing> OperatorService::limits() {
+    const auto governor = parts_.governor.governor();
+    std::vector<LimitListing> listings;
+    for (const auto resource : {CreatableResource::session, CreatableResource::browserWindow,
+                                CreatableResource::canvas, CreatableResource::agent}) {
+        LimitListing listing{resource, governor.limits[resource], {}};
+        for (const auto& agent : parts_.directory.agents()) {
+            listing.createdByAgent[agent.name] = governor.creationCount(agent.id.text(), resource);
+        }
+        listings.push_back(std::move(listing));
+    }
+    return listings;
+}
+
+OperatorService::Answer OperatorService::setLimit(const OperatorRequest& request) {
+    if (!request.resource || !request.limit) return failure("A limit needs its resource and its numbers.");
+    if (auto set = parts_.governor.setLimit(*request.resource, *request.limit); !set)
+        return failure(set.error());
+    return lines({"Each agent may create " + std::to_string(request.limit->maxPerInterval) + " of " +
+                  std::string(wireWord(*request.resource)) + " every " +
+                  std::to_string(request.limit->intervalMS / 1000) + " seconds, and " +
+                  std::to_string(request.limit->totalCap) + " in its life."});
 }
 
 }  // namespace tarvo

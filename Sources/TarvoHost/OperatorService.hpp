@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Time.hpp"
+#include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HTTPServer.hpp"
 #include "TarvoHost/HostPaths.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
@@ -20,6 +21,7 @@ class OperatorService {
         AgentDirectory& directory;
         ApprovalDesk& approvals;
         PlanKeeper& plans;
+        GovernorKeeper& governor;
         ToolDesk& desk;
         SessionPanes& panes;
         BrowserWindows& browser;
@@ -33,7 +35,7 @@ class OperatorService {
   private:
     using Answer = Result<std::string, std::string>;
 
-    [[nodiscard]] Answer answer(const OperatorRequest& request);
+    [[nodiscard]] Answer answer(const OperatorRequest& request, pid_t asker);
     [[nodiscard]] HostStatus status();
     [[nodiscard]] Answer approvalsAfter(std::uint64_t seen);
     [[nodiscard]] Answer decide(const OperatorRequest& request);
@@ -41,6 +43,8 @@ class OperatorService {
     [[nodiscard]] std::vector<AgentListing> agents();
     [[nodiscard]] std::vector<ToolListing> tools();
     [[nodiscard]] Answer setTool(const OperatorRequest& request);
+    [[nodiscard]] std::vector<LimitListing> limits();
+    [[nodiscard]] Answer setLimit(const OperatorRequest& request);
 
     Parts parts_;
 };

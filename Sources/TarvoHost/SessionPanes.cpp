@@ -113,6 +113,18 @@ std::optional<UUID> SessionPanes::workspace(const UUID& sessionID) const {
     return pane != panes_.end() ? std::optional(pane->second.workspaceID) : std::nullopt;
 }
 
+bool SessionPanes::holds(pid_t process) const {
+    const std::lock_guard lock(mutex_);
+    if (panes_.empty()) return false;
+    const auto table = ProcessTable::now();
+    return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
+        const auto below = table.descendants(entry.second.terminal->pid());
+        const auto isIt = [&](const ProcessEntry& other) { return other.pid == process; };
+        return std::any_of(below.begin(), below.end(), isIt) ||
+               hasEnvironmentEntry(process, markerOf(entry.first));
+    });
+}
+
 std::optional<std::string> SessionPanes::title(const UUID& sessionID) const {
     {
         const std::lock_guard lock(mutex_);

@@ -58,6 +58,8 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
 
     /// The workspace of a terminal session of this run.
     [[nodiscard]] std::optional<UUID> workspace(const UUID& sessionID) const;
+    /// Whether the process runs in one of the terminal sessions.
+    [[nodiscard]] bool holds(pid_t process) const;
     [[nodiscard]] std::optional<std::string> title(const UUID& sessionID) const;
     /// Oldest first.
     [[nodiscard]] std::vector<PaneListing> list() const;

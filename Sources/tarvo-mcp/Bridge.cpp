@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <new>
 
 #include "JSON/JSONMembers.hpp"
 #include "JSON/JSONWriter.hpp"
@@ -16,6 +17,11 @@ constexpr std::array<std::string_view, 5> locallyAnswered = {
 
 MCPFailure failed(std::optional<MCPID> id, MCPErrorCode code, std::string_view message) {
     return {std::move(id), code, std::string(message), std::nullopt};
+}
+
+/// The one answer to every line that is no request.
+MCPFailure notAMessage(std::optional<MCPID> id) {
+    return failed(std::move(id), MCPErrorCode::parseError, "Invalid JSON-RPC 2.0 message");
 }
 
 /// The environment is asked anew for each request: nothing of it is kept.
@@ -32,26 +38,43 @@ std::optional<std::string> originSessionID() {
     return environmentValue("TARVO_SESSION_ID");
 }
 
+/// What the host gets of a request: its method, and its params without the protocol's own keys.
+std::string requestBody(const MCPRequest& request) {
+    const auto params = request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}";
+    std::string body;
+    body.reserve(params.size() + request.method.size() + 32);
+    JSONWriter writer(body);
+    writer.beginObject();
+    writer.key("method");
+    writer.string(request.method);
+    writer.key("params");
+    writer.raw(params);
+    writer.endObject();
+    return body;
+}
+
 /// A header line. Control characters would end the line early and begin another, so they become blanks.
 void appendHeader(std::string& head, std::string_view name, std::string_view value) {
     head += name;
     head += ": ";
-    for (const char c : value) head += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    head += value;
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    std::replace_if(head.end() - static_cast<std::ptrdiff_t>(value.size()), head.end(), isControl, ' ');
     head += "\r\n";
 }
 
 }  // namespace
 
 void Bridge::run() {
-    while (true) {
-        auto next = client_.next();
+    bool isClientThere = true;
+    while (isClientThere) {
+        const auto next = client_.next();
         switch (next.event) {
             case ClientPipe::Event::line:
-                if (!handle(next.line)) return;
+                isClientThere = handleWithinMemory(next.line);
                 break;
             case ClientPipe::Event::oversizedLine:
-                if (!emit(failed(std::nullopt, MCPErrorCode::parseError, "Invalid JSON-RPC 2.0 message")))
-                    return;
+                isClientThere = emit(notAMessage(std::nullopt));
                 break;
             case ClientPipe::Event::endOfInput:
             case ClientPipe::Event::readerGone:
@@ -60,17 +83,30 @@ void Bridge::run() {
     }
 }
 
-bool Bridge::emit(const MCPResponse& response) {
-    return client_.write(MCPMessage::encode(response));
+/// A line that needs more memory than there is must not cost the client its connection.
+bool Bridge::handleWithinMemory(std::string_view line) {
+    try {
+        return handle(line);
+    } catch (const std::bad_alloc&) {
+        return emit(notAMessage(std::nullopt));
+    }
 }
 
-/// False when the client is gone.
+/// False when the client is gone. A reply that cannot be encoded for want of memory is dropped.
+bool Bridge::emit(const MCPResponse& response) {
+    std::string line;
+    try {
+        line = MCPMessage::encode(response);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    return client_.write(line);
+}
+
 bool Bridge::handle(std::string_view line) {
     if (line.empty()) return true;
     const auto request = MCPMessage::decodeRequest(line);
-    if (!request) {
-        return emit(failed(request.error().id, MCPErrorCode::parseError, "Invalid JSON-RPC 2.0 message"));
-    }
+    if (!request) return emit(notAMessage(request.error().id));
     const bool isNotification = !request->id;
     if (const auto malformed = MCPMessage::protocolMetaError(*request))
         return isNotification || emit(*malformed);
@@ -98,22 +134,19 @@ bool Bridge::handle(std::string_view line) {
 /// Remembers the client's name from the handshake; anything but a name that is not empty leaves the old one.
 void Bridge::captureClientInfo(const MCPRequest& request) {
     if (request.method != "initialize" || !request.rawParams) return;
-    const auto params = JSONMembers::parse(*request.rawParams);
-    const auto* infoText = params ? params->find("clientInfo") : nullptr;
-    const auto info = infoText != nullptr ? JSONMembers::parse(*infoText) : std::nullopt;
-    const auto* nameText = info ? info->find("name") : nullptr;
-    auto name = nameText != nullptr ? jsonStringText(*nameText) : std::nullopt;
+    const auto info = jsonMember(*request.rawParams, "clientInfo");
+    const auto nameText = info ? jsonMember(*info, "name") : std::nullopt;
+    auto name = nameText ? jsonStringText(*nameText) : std::nullopt;
     if (name && !name->empty()) connectedClientName_ = std::move(name);
 }
 
-/// False when the client is gone.
 bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
-    const auto candidates = MCPCredentials::resolve(agentHome(), hostHome());
-    if (candidates.empty()) {
+    MCPCredentialCandidates candidates(agentHome(), hostHome());
+    auto candidate = candidates.next();
+    if (!candidate)
         return emit(failed(request.id, MCPErrorCode::internalError, MCPCredentials::noCredentialMessage));
-    }
-    for (const auto& candidate : candidates) {
-        auto outcome = forward(request, candidate.credentials);
+    for (; candidate; candidate = candidates.next()) {
+        auto outcome = forward(request, candidate->credentials);
         if (std::holds_alternative<ForwardRejected>(outcome)) continue;
         return std::visit(overloaded{
                               [&](ForwardSuccess& success) {
@@ -123,7 +156,7 @@ bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
                                           extra = {{"ttlMs", "300000"}, {"cacheScope", R"("private")"}};
                                       success.body = MCPMessage::envelopingResult(success.body, extra);
                                   }
-                                  return emit(MCPResult{request.id, std::move(success.body)});
+                                  return emit(MCPResult{request.id, std::move(success.body), isModern});
                               },
                               [&](ForwardFailure& why) {
                                   return emit(failed(request.id, MCPErrorCode::internalError, why.message));
@@ -137,7 +170,9 @@ bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
 }
 
 std::string Bridge::requestHead(const MCPCredentials& credentials, std::size_t bodyBytes) const {
-    std::string head = "POST /mcp/rpc HTTP/1.1\r\n";
+    std::string head;
+    head.reserve(512);
+    head += "POST /mcp/rpc HTTP/1.1\r\n";
     appendHeader(head, "Host", "127.0.0.1:" + std::to_string(credentials.port));
     appendHeader(head, "Content-Length", std::to_string(bodyBytes));
     appendHeader(head, "Content-Type", "application/json");
@@ -156,32 +191,30 @@ std::string Bridge::requestHead(const MCPCredentials& credentials, std::size_t b
 
 ForwardOutcome Bridge::forward(const MCPRequest& request, const MCPCredentials& credentials) {
     if (credentials.port > 65535) return ForwardFailure{"Bad bridge URL"};
-    std::string body;
-    JSONWriter writer(body);
-    writer.beginObject();
-    writer.key("method");
-    writer.string(request.method);
-    writer.key("params");
-    writer.raw(request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}");
-    writer.endObject();
-
-    auto exchange = host_.exchange(static_cast<std::uint16_t>(credentials.port),
-                                   requestHead(credentials, body.size()), body);
-    return std::visit(
-        overloaded{
-            [](HostReply& reply) -> ForwardOutcome {
-                if (reply.status == 200)
-                    return ForwardSuccess{reply.body.empty() ? "{}" : std::move(reply.body)};
-                if (reply.status == 401) return ForwardRejected{};
-                return ForwardFailure{"TARVO refused the call (" + std::to_string(reply.status) + ")"};
+    try {
+        const auto body = requestBody(request);
+        auto exchange = host_.exchange(static_cast<std::uint16_t>(credentials.port),
+                                       requestHead(credentials, body.size()), body);
+        return std::visit(
+            overloaded{
+                [](HostReply& reply) -> ForwardOutcome {
+                    if (reply.status == 200)
+                        return ForwardSuccess{reply.body.empty() ? "{}" : std::move(reply.body)};
+                    if (reply.status == 401) return ForwardRejected{};
+                    return ForwardFailure{"TARVO refused the call (" + std::to_string(reply.status) + ")"};
+                },
+                [](TransportError& error) -> ForwardOutcome {
+                    return ForwardFailure{MCPForwardDiagnostics::message(error)};
+                },
+                [](HostTimedOut&) -> ForwardOutcome {
+                    return ForwardFailure{"TARVO did not respond in time"};
+                },
+                [](ClientGone& gone) -> ForwardOutcome { return gone; },
             },
-            [](TransportError& error) -> ForwardOutcome {
-                return ForwardFailure{MCPForwardDiagnostics::message(error)};
-            },
-            [](HostTimedOut&) -> ForwardOutcome { return ForwardFailure{"TARVO did not respond in time"}; },
-            [](ClientGone& gone) -> ForwardOutcome { return gone; },
-        },
-        exchange);
+            exchange);
+    } catch (const std::bad_alloc&) {
+        return ForwardFailure{"No response from TARVO"};
+    }
 }
 
 }  // namespace tarvo

@@ -37,10 +37,13 @@ class Bridge {
     void run();
 
   private:
+    // These give false when the client is gone.
+    bool handleWithinMemory(std::string_view line);
     bool handle(std::string_view line);
     bool emit(const MCPResponse& response);
-    void captureClientInfo(const MCPRequest& request);
     bool forwardToHost(const MCPRequest& request, bool isModern);
+
+    void captureClientInfo(const MCPRequest& request);
     ForwardOutcome forward(const MCPRequest& request, const MCPCredentials& credentials);
     [[nodiscard]] std::string requestHead(const MCPCredentials& credentials, std::size_t bodyBytes) const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 namespace tarvo {
@@ -18,23 +19,30 @@ bool isReaderGone(short pollEvents) {
 ClientPipe::Next ClientPipe::next() {
     while (true) {
         const auto newline = buffer_.find('\n', scanned_);
-        if (newline != std::string::npos || (ended_ && !buffer_.empty())) {
-            const auto end = newline != std::string::npos ? newline : buffer_.size();
-            std::string line = buffer_.substr(0, end);
-            buffer_.erase(0, end + 1);
-            // What one great line took is given back: the bridge lives as long as its client.
-            if (buffer_.capacity() > 4 * (buffer_.size() + 65536)) buffer_.shrink_to_fit();
-            scanned_ = 0;
-            if (std::exchange(discarding_, false)) return {Event::oversizedLine, {}};
-            if (line.ends_with('\r')) line.pop_back();
-            return {Event::line, std::move(line)};
+        const bool isWhole = newline != std::string::npos;
+        if (isWhole || (ended_ && start_ < buffer_.size())) {
+            const auto end = isWhole ? newline : buffer_.size();
+            auto line = std::string_view(buffer_).substr(start_, end - start_);
+            start_ = scanned_ = isWhole ? end + 1 : end;
+            if (std::exchange(discarding_, false) || line.size() > maxLineBytes_)
+                return {Event::oversizedLine};
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            return {Event::line, line};
         }
-        if (ended_) return {discarding_ ? Event::oversizedLine : Event::endOfInput, {}};
-        if (buffer_.size() > maxLineBytes_) discarding_ = true;
-        if (discarding_) buffer_.clear();
+        if (ended_) return {std::exchange(discarding_, false) ? Event::oversizedLine : Event::endOfInput};
+        buffer_.erase(0, std::exchange(start_, 0));
+        if (discarding_ || buffer_.size() > maxLineBytes_) discardLine();
+        // What one great line took is given back: the bridge lives as long as its client.
+        if (buffer_.capacity() > 4 * (buffer_.size() + 65536)) buffer_.shrink_to_fit();
         scanned_ = buffer_.size();
-        if (!fill()) return {Event::readerGone, {}};
+        if (!fill()) return {Event::readerGone};
     }
+}
+
+void ClientPipe::discardLine() {
+    discarding_ = true;
+    scanned_ = 0;
+    buffer_ = std::string();
 }
 
 /// Waits until something can be read and appends it; false when the reader of our output has gone.
@@ -44,14 +52,19 @@ bool ClientPipe::fill() {
         if (errno != EINTR) break;
     }
     if (isReaderGone(watched[1].revents)) return false;
-    constexpr std::size_t chunk = 16384;
-    const auto before = buffer_.size();
-    buffer_.resize(before + chunk);
-    ssize_t count = 0;
-    do count = read(input_, buffer_.data() + before, chunk);
-    while (count < 0 && errno == EINTR);
-    buffer_.resize(before + (count > 0 ? static_cast<std::size_t>(count) : 0));
-    if (count <= 0) ended_ = count == 0 || errno != EAGAIN;
+    std::array<char, 65536> chunk;
+    const auto count = read(input_, chunk.data(), chunk.size());
+    if (count <= 0) {
+        ended_ = count == 0 || (errno != EAGAIN && errno != EINTR);
+        return true;
+    }
+    const std::string_view arrived(chunk.data(), static_cast<std::size_t>(count));
+    try {
+        buffer_ += arrived;
+    } catch (const std::bad_alloc&) {
+        discardLine();
+        buffer_ = arrived;
+    }
     return true;
 }
 

@@ -13,9 +13,9 @@ class ClientPipe {
         : input_(input), output_(output), maxLineBytes_(maxLineBytes) {}
 
     enum class Event {
-        /// `line` holds the next line without its line feed.
+        /// `line` holds the next line without its line feed (or carriage return and line feed).
         line,
-        /// A line over the limit came by and was let go.
+        /// A line over the limit, or too long for the memory at hand, came by and was let go.
         oversizedLine,
         /// The client closed its writing end; everything it sent was handed out.
         endOfInput,
@@ -24,7 +24,8 @@ class ClientPipe {
     };
     struct Next {
         Event event;
-        std::string line;
+        /// Good until the next call.
+        std::string_view line{};
     };
     /// Waits for the next line, and for the reader's going at the same time.
     Next next();
@@ -32,15 +33,16 @@ class ClientPipe {
     /// Writes the text and a line feed; false when nobody reads any more.
     bool write(std::string_view text);
 
-    [[nodiscard]] int output() const { return output_; }
-
   private:
     bool fill();
+    void discardLine();
 
     int input_;
     int output_;
     std::size_t maxLineBytes_;
     std::string buffer_;
+    /// Where the next line begins, and up to where no line feed was found.
+    std::size_t start_ = 0;
     std::size_t scanned_ = 0;
     bool discarding_ = false;
     bool ended_ = false;

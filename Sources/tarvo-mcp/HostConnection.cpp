@@ -8,81 +8,116 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <cerrno>
-#include <cstring>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "ClientPipe.hpp"
 
 namespace tarvo {
 namespace {
 
-namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
-using Parser = http::response_parser<http::string_body>;
 
-TransportError transportError(int code, std::string description) {
-    return {std::string(MCPForwardDiagnostics::urlLoadingDomain), code, std::move(description)};
+TransportError urlLoadingError(int code, std::string_view description) {
+    return {std::string(MCPForwardDiagnostics::urlLoadingDomain), code, std::string(description)};
+}
+
+TransportError systemError(int code) {
+    return {std::string(MCPForwardDiagnostics::systemDomain), code, std::generic_category().message(code)};
+}
+
+TransportError connectionFailure(int code) {
+    if (code != ECONNREFUSED) return systemError(code);
+    return urlLoadingError(MCPForwardDiagnostics::cannotConnectToHost, "Could not connect to the server.");
 }
 
 TransportError connectionLost() {
-    return transportError(MCPForwardDiagnostics::networkConnectionLost, "The network connection was lost.");
+    return urlLoadingError(MCPForwardDiagnostics::networkConnectionLost, "The network connection was lost.");
 }
 
 /// True when the peer has neither closed a kept connection nor sent anything that nobody asked for.
-bool isQuiet(int socket) {
+bool isQuiet(const FileDescriptor& socket) {
     char byte = 0;
-    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return recv(socket.number(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 }  // namespace
 
-/// One request on its way: what is left to send, what has come back, and until when.
+/// One request on its way: what is left to send, what has come back, and until when. It owns the socket
+/// meanwhile and gives it back only if another request may follow.
 class HostConnection::Attempt {
   public:
     Attempt(HostConnection& connection, std::string_view head, std::string_view body)
         : connection_(connection),
+          socket_(std::move(connection.kept_)),
           unsent_{iovec{const_cast<char*>(head.data()), head.size()},
                   iovec{const_cast<char*>(body.data()), body.size()}},
+          reply_(connection.limits_.maxBodyBytes),
           start_(Clock::now()),
-          lastByte_(start_) {
-        newParser();
-    }
+          lastByte_(start_) {}
 
-    HostExchange run(bool connecting) {
+    HostExchange run(std::uint16_t port) {
+        if (!socket_.isOpen()) {
+            if (const int error = connectTo(port); error != 0) return connectionFailure(error);
+        }
+        if (!connecting_) send();
         while (true) {
-            if (!connecting) {
-                if (!send()) return answerDespiteLostSend();
-                if (auto outcome = receive()) return *std::move(outcome);
+            if (auto outcome = wait()) return *std::move(outcome);
+            if (connecting_) {
+                if (const int error = connectError(); error != 0) return connectionFailure(error);
+                connecting_ = false;
             }
-            if (auto outcome = waitForSocket(connecting)) return *std::move(outcome);
-            if (connecting) {
-                if (auto outcome = finishConnecting()) return *std::move(outcome);
-                connecting = false;
-            }
+            send();
+            if (auto outcome = receive()) return *std::move(outcome);
         }
     }
 
   private:
-    void newParser() {
-        parser_.emplace();
-        parser_->eager(true);
-        parser_->body_limit(connection_.limits_.maxBodyBytes);
+    [[nodiscard]] bool isSending() const { return unsent_[0].iov_len + unsent_[1].iov_len > 0; }
+
+    /// Gives the system's error number, or zero when the connection stands or is on its way.
+    int connectTo(std::uint16_t port) {
+        socket_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!socket_.isOpen()) return errno;
+        connection_.keptPort_ = port;
+        const int on = 1;
+        setsockopt(socket_.number(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(socket_.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return 0;
+        connecting_ = errno == EINPROGRESS;
+        return connecting_ ? 0 : errno;
     }
 
-    [[nodiscard]] bool isSending() const { return unsent_[0].iov_len + unsent_[1].iov_len > 0; }
-    [[nodiscard]] int socket() const { return connection_.socket_.number(); }
+    [[nodiscard]] int connectError() const {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(socket_.number(), SOL_SOCKET, SO_ERROR, &error, &length);
+        return error;
+    }
 
-    /// Head and body leave in one system call, so that they travel in one segment where they fit.
-    bool send() {
+    /// Sends what the system takes at once. Head and body leave in one call, so that they travel in one
+    /// segment where they fit.
+    void send() {
         while (isSending()) {
             msghdr message{};
             message.msg_iov = unsent_.data();
             message.msg_iovlen = unsent_.size();
-            const auto sent = sendmsg(socket(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            const auto sent = sendmsg(socket_.number(), &message, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+                // A host that refuses a request early closes before it has read all of it; its answer is
+                // there to be read all the same.
+                unsent_ = {};
+                sendFailed_ = true;
+                return;
+            }
             auto left = static_cast<std::size_t>(sent);
             for (auto& part : unsent_) {
                 const auto step = std::min(left, part.iov_len);
@@ -92,146 +127,69 @@ class HostConnection::Attempt {
             }
             lastByte_ = Clock::now();
         }
-        return true;
-    }
-
-    /// A host that refuses a request early closes before it has read all of it; its answer may still be there
-    /// to be read.
-    HostExchange answerDespiteLostSend() {
-        unsent_ = {};
-        auto outcome = receive();
-        connection_.socket_.close();
-        return outcome ? *std::move(outcome) : HostExchange(connectionLost());
     }
 
     /// Takes what has arrived; an outcome once the answer is whole, or can no longer become so.
     std::optional<HostExchange> receive() {
-        while (true) {
-            std::array<char, 16384> chunk;
-            const auto count = recv(socket(), chunk.data(), chunk.size(), MSG_DONTWAIT);
-            if (count < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-                if (errno == EINTR) continue;
-                return lost();
-            }
-            if (count == 0) return endOfStream();
-            lastByte_ = Clock::now();
-            received_.append(chunk.data(), static_cast<std::size_t>(count));
-            if (auto outcome = parse()) return outcome;
+        std::array<char, 65536> chunk;
+        const auto count = recv(socket_.number(), chunk.data(), chunk.size(), 0);
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
+            return connectionLost();
         }
-    }
-
-    std::optional<HostExchange> parse() {
-        while (!received_.empty()) {
-            boost::system::error_code error;
-            const auto used =
-                parser_->put(boost::asio::const_buffer(received_.data(), received_.size()), error);
-            received_.erase(0, used);
-            if (error == http::error::need_more) return std::nullopt;
-            if (error) return unreadable(error);
-            if (!parser_->is_done()) {
-                if (used == 0) return std::nullopt;
-                continue;
-            }
-            if (parser_->get().result_int() / 100 != 1) return finished();
-            newParser();
+        using Progress = HostReplyReader::Progress;
+        const bool isEnd = count == 0;
+        lastByte_ = Clock::now();
+        switch (isEnd ? reply_.end() : reply_.read({chunk.data(), static_cast<std::size_t>(count)})) {
+            case Progress::unfinished:
+                if (isEnd) return connectionLost();
+                return std::nullopt;
+            case Progress::whole:
+                if (!isEnd && !isSending() && !sendFailed_ && reply_.leavesConnectionOpen())
+                    connection_.kept_ = std::move(socket_);
+                return reply_.takeReply();
+            case Progress::notHTTP:
+                return HostReply{};
+            case Progress::malformed:
+                return urlLoadingError(MCPForwardDiagnostics::cannotParseResponse, "cannot parse response");
+            case Progress::tooLarge:
+                return urlLoadingError(MCPForwardDiagnostics::dataLengthExceedsMaximum,
+                                       "resource exceeds maximum size");
         }
         return std::nullopt;
     }
 
-    HostExchange finished() {
-        const bool isReusable = parser_->get().keep_alive() && received_.empty() && !isSending();
-        if (!isReusable) connection_.socket_.close();
-        auto message = parser_->release();
-        return HostReply{message.result_int(), std::move(message.body())};
-    }
-
-    HostExchange endOfStream() {
-        boost::system::error_code error;
-        if (parser_->got_some()) parser_->put_eof(error);
-        if (parser_->is_done() && !error) {
-            auto outcome = finished();
-            connection_.socket_.close();
-            return outcome;
-        }
-        return lost();
-    }
-
-    HostExchange lost() {
-        connection_.socket_.close();
-        return connectionLost();
-    }
-
-    HostExchange unreadable(const boost::system::error_code& error) {
-        connection_.socket_.close();
-        if (error == http::error::body_limit) {
-            return transportError(MCPForwardDiagnostics::dataLengthExceedsMaximum,
-                                  "resource exceeds maximum size");
-        }
-        return transportError(MCPForwardDiagnostics::cannotParseResponse, "cannot parse response");
-    }
-
-    std::optional<HostExchange> waitForSocket(bool connecting) {
-        const auto now = Clock::now();
+    /// Waits for the socket; an outcome when time is up or the client has gone.
+    std::optional<HostExchange> wait() {
         const auto silentUntil = lastByte_ + connection_.limits_.silence;
         const auto until = start_ + connection_.limits_.total;
-        if (now >= until || now >= silentUntil) {
-            connection_.socket_.close();
-            if (now >= until) return HostTimedOut{};
-            return transportError(MCPForwardDiagnostics::timedOut, "The request timed out.");
-        }
-        const auto wanted = static_cast<short>(POLLIN | (connecting || isSending() ? POLLOUT : 0));
-        std::array<pollfd, 2> watched{pollfd{socket(), wanted, 0}, pollfd{connection_.clientOutput_, 0, 0}};
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, silentUntil) - now);
-        poll(watched.data(), watched.size(), static_cast<int>(left.count()) + 1);
+        const auto now = Clock::now();
+        if (now >= until) return HostTimedOut{};
+        if (now >= silentUntil)
+            return urlLoadingError(MCPForwardDiagnostics::timedOut, "The request timed out.");
+        const auto wanted = static_cast<short>(POLLIN | (connecting_ || isSending() ? POLLOUT : 0));
+        std::array<pollfd, 2> watched{pollfd{socket_.number(), wanted, 0},
+                                      pollfd{connection_.clientOutput_, 0, 0}};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(until, silentUntil) - now);
+        if (poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return systemError(errno);
         if (isReaderGone(watched[1].revents)) return ClientGone{};
         return std::nullopt;
     }
 
-    std::optional<HostExchange> finishConnecting() {
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(socket(), SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error == 0) return std::nullopt;
-        return connection_.failToConnect(error);
-    }
-
     HostConnection& connection_;
+    FileDescriptor socket_;
     std::array<iovec, 2> unsent_;
-    std::optional<Parser> parser_;
-    std::string received_;
+    HostReplyReader reply_;
     Clock::time_point start_;
     Clock::time_point lastByte_;
+    bool connecting_ = false;
+    bool sendFailed_ = false;
 };
 
-HostExchange HostConnection::failToConnect(int error) {
-    socket_.close();
-    if (error == ECONNREFUSED) {
-        return transportError(MCPForwardDiagnostics::cannotConnectToHost, "Could not connect to the server.");
-    }
-    return transportError(MCPForwardDiagnostics::networkConnectionLost, std::strerror(error));
-}
-
 HostExchange HostConnection::exchange(std::uint16_t port, std::string_view head, std::string_view body) {
-    if (socket_.isOpen() && (port != port_ || !isQuiet(socket_.number()))) socket_.close();
-    bool connecting = false;
-    if (!socket_.isOpen()) {
-        socket_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!socket_.isOpen()) return failToConnect(errno);
-        port_ = port;
-        const int on = 1;
-        setsockopt(socket_.number(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(socket_.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-            if (errno != EINPROGRESS) return failToConnect(errno);
-            connecting = true;
-        }
-    }
-    return Attempt(*this, head, body).run(connecting);
+    if (kept_.isOpen() && (port != keptPort_ || !isQuiet(kept_))) kept_.close();
+    return Attempt(*this, head, body).run(port);
 }
 
 }  // namespace tarvo

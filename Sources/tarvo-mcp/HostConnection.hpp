@@ -3,28 +3,23 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <variant>
 
+#include "HostReplyReader.hpp"
 #include "MCP/MCPForwardDiagnostics.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 namespace tarvo {
 
 struct HostLimits {
-    /// Without a byte from the host for so long, the request has failed.
+    /// When for so long no byte came and none went, the request has failed.
     std::chrono::milliseconds silence{120'000};
-    /// However slowly bytes trickle in, nobody waits longer than this.
+    /// However slowly bytes trickle, nobody waits longer than this.
     std::chrono::milliseconds total{125'000};
     std::size_t maxBodyBytes = std::size_t{256} << 20;
 };
 
-struct HostReply {
-    unsigned status = 0;
-    std::string body;
-};
 struct HostTimedOut {};
 /// The client stopped reading while the call was in flight.
 struct ClientGone {};
@@ -41,18 +36,17 @@ class HostConnection {
     explicit HostConnection(int clientOutput, HostLimits limits = {})
         : clientOutput_(clientOutput), limits_(limits) {}
 
-    /// Sends one request, head and body in one write, and waits for its answer.
+    /// Sends one request, head and body together, and waits for its answer. What answers in another tongue
+    /// than HTTP counts as a reply of status 0.
     HostExchange exchange(std::uint16_t port, std::string_view head, std::string_view body);
 
   private:
     class Attempt;
 
-    HostExchange failToConnect(int error);
-
     int clientOutput_;
     HostLimits limits_;
-    FileDescriptor socket_;
-    std::uint16_t port_ = 0;
+    FileDescriptor kept_;
+    std::uint16_t keptPort_ = 0;
 };
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Agents/CreationLimit.hpp"
 #include "Agents/ToolPolicy.hpp"
 #include "TarvoHost/HostPaths.hpp"
 
@@ -47,6 +48,16 @@ int listAgents(const HostPaths& paths, bool json);
 
 int listTools(const HostPaths& paths, bool json);
 int enableTool(const HostPaths& paths, const std::string& tool, const std::string& agent, bool enabled);
+int listLimits(const HostPaths& paths, bool json);
+struct LimitOptions {
+    CreatableResource resource = CreatableResource::session;
+    /// What is not given stays as it is.
+    std::optional<std::int64_t> rate;
+    std::optional<std::int64_t> seconds;
+    std::optional<std::int64_t> cap;
+};
+int setLimit(const HostPaths& paths, const LimitOptions& options);
+
 int setToolPolicy(const HostPaths& paths, const std::string& tool, std::optional<ToolPolicy> policy);
 
 }  // namespace tarvo::commands

@@ -137,6 +137,31 @@ void addTools(CLI::App& app, Action& action) {
     });
 }
 
+void addLimits(CLI::App& app, Action& action) {
+    auto* limits = app.add_subcommand("limits", "How much each agent may create, and has created");
+    auto json = std::make_shared<bool>(false);
+    auto options = std::make_shared<commands::LimitOptions>();
+    auto resource = std::make_shared<std::string>();
+    limits->add_flag("--json", *json, "A JSON array");
+    limits->require_subcommand(0, 1);
+    limits->callback([&action, limits, json] {
+        if (!limits->get_subcommands().empty()) return;
+        action = [json](const HostPaths& paths) { return commands::listLimits(paths, *json); };
+    });
+    auto* set = limits->add_subcommand("set", "Change a limit; what was created so far still counts");
+    set->add_option("RESOURCE", *resource, "session, browserWindow, canvas or agent")
+        ->required()
+        ->check(CLI::IsMember({"session", "browserWindow", "canvas", "agent"}));
+    const auto number = CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000});
+    set->add_option("--rate", options->rate, "How many in one interval")->check(number);
+    set->add_option("--seconds", options->seconds, "The interval's length")->check(number);
+    set->add_option("--cap", options->cap, "How many in an agent's life")->check(number);
+    set->callback([&action, options, resource] {
+        options->resource = *fromWireWord<CreatableResource>(*resource);
+        action = [options](const HostPaths& paths) { return commands::setLimit(paths, *options); };
+    });
+}
+
 int run(int argc, char** argv) {
     CLI::App app("TARVO: coding agents and one person, side by side", "tarvo");
     app.require_subcommand(1);
@@ -151,6 +176,7 @@ int run(int argc, char** argv) {
     addAudit(app, action);
     addAgent(app, action);
     addTools(app, action);
+    addLimits(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -77,6 +77,28 @@ test("a call whose client vanishes is withdrawn, and the bridge is gone within a
   assert.deepEqual((await host.json("status")).panes.map((pane) => pane.title), ["Stays"]);
 });
 
+test("what a person decides is not taken from inside an agent's session", async () => {
+  const client = new LineClient(host.home);
+  const made = await client.call("session_create");
+  const inside = { TARVO_SESSION_ID: made.result.structuredContent.id };
+  for (const words of [["approvals", "approve", "none"], ["plan", "cancel", "none"], ["tools", "policy", "canvas_delete", "allow"], ["limits", "set", "session", "--cap", "99"]]) {
+    await assert.rejects(host.tarvoWith(inside, ...words), /Decisions are a person's/);
+  }
+  assert.match(await host.tarvoWith(inside, "status"), /terminal/);
+  await client.end();
+});
+
+test("a person raises a limit that an agent ran into", async () => {
+  const client = new LineClient(host.home);
+  await host.tarvo("limits", "set", "canvas", "--rate", "1");
+  await client.call("canvas_create");
+  const refused = await client.call("canvas_create");
+  assert.match(refused.result.content[0].text, /may create at most 1 canvas per 1 minute/);
+  assert.match(await host.tarvo("limits", "set", "canvas", "--rate", "2", "--cap", "60"), /2 of canvas every 60 seconds, and 60 in its life/);
+  assert.equal((await client.call("canvas_create")).result.isError, false);
+  await client.end();
+});
+
 test("an idle bridge whose reader vanishes is gone within a second", async () => {
   const client = new LineClient(host.home);
   await client.ask({ id: 1, method: "ping" });

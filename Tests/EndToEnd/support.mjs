@@ -84,7 +84,13 @@ export class Host {
 
   /** An operator's command; gives what it printed. */
   async tarvo(...words) {
-    const { stdout } = await run(join(bin, "tarvo"), [...words, "--home", this.home]);
+    return this.tarvoWith({}, ...words);
+  }
+
+  /** The same with further variables in its environment. */
+  async tarvoWith(extra, ...words) {
+    const env = environment(this.home, extra);
+    const { stdout } = await run(join(bin, "tarvo"), [...words, "--home", this.home], { env });
     return stdout;
   }
 

@@ -72,7 +72,7 @@ TEST(DecisionOrderTests, ACallApprovedWhileItWaitsRunsOnce) {
     });
     const auto asked = running.approvals(1)[0];
     EXPECT_EQ(asked["tool"], "session_close");
-    EXPECT_EQ(asked["agentName"], "Agent");
+    EXPECT_EQ(asked["agent"], "Agent");
     EXPECT_EQ(asked["summary"], "session_close sessionId=\"" + page + "\" (\"Page \\\"1\\\"\")");
     EXPECT_NE(asked["reason"].get<std::string>().find("destructive"), std::string::npos);
     EXPECT_EQ(asked["state"], "pending");

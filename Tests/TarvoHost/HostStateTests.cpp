@@ -46,17 +46,22 @@ TEST(HostStateTests, TheBudgetOutlivesTheHost) {
 }
 
 TEST(HostStateTests, WhatCannotBeUnderstoodIsKeptUnderAnotherName) {
-    const std::string junk = "{\"version\":1,\"agents\":[{\"id\":\xff}]";
-    for (const auto& [file, lossless] : std::map<std::string, std::string>{
-             {"roster/agents.json", junk},
-             {"roster/agents.json", ""},
-             {"workspaces.json", "[]"},
-             {"permissions.json", R"({"toolPolicies":{"canvas_create":"sometimes"}})"},
-             {"creation-governor.json", R"({"limits":{"limits":["session"]},"lineage":{}})"},
-             {"plan-runs.json", std::string(100'000, '[')},
-             {"processes.json", R"([{"process":{"pid":1}}])"}}) {
+    struct Case {
+        std::string file;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"roster/agents.json", "{\"version\":1,\"agents\":[{\"id\":\xff}]"},
+        {"roster/agents.json", ""},
+        {"workspaces.json", "[]"},
+        {"permissions.json", R"({"toolPolicies":{"canvas_create":"sometimes"}})"},
+        {"creation-governor.json", R"({"limits":{"limits":["session"]},"lineage":{}})"},
+        {"plan-runs.json", std::string(100'000, '[')},
+        {"processes.json", R"([{"process":{"pid":1}}])"}};
+    for (const auto& test : cases) {
+        const auto& file = test.file;
         RunningHost running({}, [&](const HostPaths& paths) {
-            EXPECT_TRUE(writeFileAtomically(paths.state() / file, lossless));
+            EXPECT_TRUE(writeFileAtomically(paths.state() / file, test.bytes));
         });
         const auto& notices = running.host().notices();
         ASSERT_EQ(notices.size(), 1U) << file;
@@ -68,14 +73,14 @@ TEST(HostStateTests, WhatCannotBeUnderstoodIsKeptUnderAnotherName) {
                 aside.push_back(entry.path());
         }
         ASSERT_EQ(aside.size(), 1U) << file;
-        EXPECT_EQ(bytesOf(aside[0]), lossless) << file;
+        EXPECT_EQ(bytesOf(aside[0]), test.bytes) << file;
         EXPECT_NE(notices[0].find(aside[0].filename().native()), std::string::npos) << notices[0];
         EXPECT_TRUE(running.agent().call("bit_page_create").isOk()) << file;
         EXPECT_EQ(running.ask({.operation = "status"}).at("notices")[0], notices[0]);
         running.stop();
         EXPECT_EQ(running.start(), "");
         EXPECT_TRUE(running.host().notices().empty()) << file;
-        EXPECT_EQ(bytesOf(aside[0]), lossless) << file;
+        EXPECT_EQ(bytesOf(aside[0]), test.bytes) << file;
     }
 }
 

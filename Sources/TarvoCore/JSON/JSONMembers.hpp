@@ -11,10 +11,12 @@
 namespace tarvo {
 
 /// The JSON text with the members of every object in the order of their names' bytes and no white space
-/// between tokens; nothing when the text is not one JSON document. Numbers and their digits stand as they
-/// were written, whatever their size: what passes through loses nothing. A name given twice in one object is
-/// a fault.
+/// between tokens; nothing when the text is not one JSON document. Numbers, strings and names stand as they
+/// were written, digits and escapes alike: what passes through loses nothing. A name given twice in one
+/// object is a fault.
 std::optional<std::string> sortedJSON(std::string_view text, JSONLimits limits = {});
+/// The same of the next value of a text being read.
+std::optional<std::string> sortedJSON(JSONReader& reader);
 
 /// A JSON object opened one level deep: its values stay text, to be read, replaced or passed on.
 class JSONMembers {
@@ -47,6 +49,10 @@ class JSONMembers {
   private:
     std::vector<std::pair<std::string, std::string>> members_;
 };
+
+/// The text of a member of an object, as it stands there; nothing when there is none, or no object. For JSON
+/// that was checked before: the object is read no further than to the member.
+std::optional<std::string_view> jsonMember(std::string_view json, std::string_view name);
 
 /// The text that a JSON string literal stands for; nothing when the JSON is not a string.
 std::optional<std::string> jsonStringText(std::string_view json);

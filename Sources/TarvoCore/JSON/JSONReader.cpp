@@ -1,5 +1,10 @@
 #include "JSON/JSONReader.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,21 +17,39 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-/// True when one of eight bytes needs a look: a quote, a backslash, a control character or a byte beyond
-/// ASCII.
-bool holdsSpecial(std::uint64_t word) {
+/// Marks the bytes of eight that need a look, each by its highest bit: a quote, a backslash, a control
+/// character or a byte beyond ASCII. Marks above the lowest one may be false.
+std::uint64_t specialBytes(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const auto hasZero = [](std::uint64_t w) { return (w - ones) & ~w & high; };
-    return ((word & high) | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\')) |
-            ((word - ones * 0x20) & ~word & high)) != 0;
+    const auto zeroBytes = [](std::uint64_t w) { return (w - ones) & ~w & high; };
+    return (word & high) | zeroBytes(word ^ (ones * '"')) | zeroBytes(word ^ (ones * '\\')) |
+           ((word - ones * 0x20) & ~word & high);
 }
 
+/// Passes over what stands for itself in a string.
 const char* plainRun(const char* at, const char* end) {
+#ifdef __SSE2__
+    while (end - at >= 16) {
+        const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+        const auto backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+        // As signed bytes, those beyond ASCII are negative.
+        const auto others = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        const auto special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), others)));
+        if (special != 0) return at + std::countr_zero(special);
+        at += 16;
+    }
+#endif
     while (end - at >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, at, 8);
-        if (holdsSpecial(word)) break;
+        if (const auto special = specialBytes(word); special != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + std::countr_zero(special) / 8;
+            break;
+        }
         at += 8;
     }
     while (at < end) {
@@ -35,6 +58,28 @@ const char* plainRun(const char* at, const char* end) {
         ++at;
     }
     return at;
+}
+
+/// What a backslash and this letter stand for; NUL when it takes more than one letter, or means nothing.
+char meaningOfEscape(char letter) {
+    switch (letter) {
+        case '"':
+        case '\\':
+        case '/':
+            return letter;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return '\0';
+    }
 }
 
 void appendUTF8(std::string& out, std::uint32_t point) {
@@ -189,7 +234,11 @@ bool JSONReader::expect(JSONKind wanted) {
 }
 
 bool JSONReader::begin(JSONKind container) {
-    if (!expect(container)) return false;
+    return expect(container) && enter();
+}
+
+/// Passes the opening bracket that comes next.
+bool JSONReader::enter() {
     if (depth_ == limits_.maxDepth) {
         fail(JSONFault::tooDeep);
         return false;
@@ -231,22 +280,22 @@ bool JSONReader::beginObject() {
     return begin(JSONKind::object);
 }
 
+bool JSONReader::pass(char mark) {
+    if (at_ < end_ && *at_ == mark) {
+        ++at_;
+        return true;
+    }
+    fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
+    return false;
+}
+
 std::optional<std::string_view> JSONReader::nextKey() {
     bool ended = false;
-    if (!separate('}', ended) || ended) return std::nullopt;
-    if (at_ == end_ || *at_ != '"') {
-        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
-        return std::nullopt;
-    }
-    ++at_;
+    if (!separate('}', ended) || ended || !pass('"')) return std::nullopt;
     const auto key = stringAfterQuote();
     if (!key) return std::nullopt;
     skipWhiteSpace();
-    if (at_ == end_ || *at_ != ':') {
-        fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
-        return std::nullopt;
-    }
-    ++at_;
+    if (!pass(':')) return std::nullopt;
     return key;
 }
 
@@ -331,15 +380,12 @@ bool JSONReader::escape() {
         fail(JSONFault::unexpectedEnd);
         return false;
     }
-    const char c = at_[1];
-    constexpr std::string_view letters = "\"\\/bfnrt";
-    constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
-    if (const auto i = letters.find(c); i != std::string_view::npos) {
-        scratch_ += meanings[i];
+    if (const char meaning = meaningOfEscape(at_[1]); meaning != '\0') {
+        scratch_ += meaning;
         at_ += 2;
         return true;
     }
-    if (c != 'u') {
+    if (at_[1] != 'u') {
         fail(JSONFault::badEscape);
         return false;
     }
@@ -407,6 +453,11 @@ const char* JSONReader::wellFormedSequence(const char* lead) {
 std::optional<std::string_view> JSONReader::numberText() {
     if (!expect(JSONKind::number)) return std::nullopt;
     const char* const from = at_;
+    if (!skipNumber()) return std::nullopt;
+    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+}
+
+bool JSONReader::skipNumber() {
     const auto digits = [&] {
         const char* const first = at_;
         while (at_ < end_ && isDigit(*at_)) ++at_;
@@ -430,9 +481,9 @@ std::optional<std::string_view> JSONReader::numberText() {
     }
     if (!wellFormed || (at_ < end_ && isDigit(*at_))) {
         fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::badNumber);
-        return std::nullopt;
+        return false;
     }
-    return std::string_view(from, static_cast<std::size_t>(at_ - from));
+    return true;
 }
 
 std::optional<double> JSONReader::number() {
@@ -484,30 +535,70 @@ bool JSONReader::null() {
 bool JSONReader::skip() {
     switch (kind()) {
         case JSONKind::object:
-            if (!beginObject()) return false;
-            while (nextKey()) {
-                if (!skip()) return false;
-            }
-            return !failed();
+            return skipObject();
         case JSONKind::array:
-            if (!beginArray()) return false;
+            if (!enter()) return false;
             while (nextElement()) {
                 if (!skip()) return false;
             }
             return !failed();
         case JSONKind::string:
-            return string().has_value();
+            ++at_;
+            return skipStringAfterQuote();
         case JSONKind::number:
-            return numberText().has_value();
+            return skipNumber();
         case JSONKind::boolean:
-            return boolean().has_value();
+            return literal(*at_ == 't' ? "true" : "false");
         case JSONKind::null:
-            return null();
+            return literal("null");
         case JSONKind::none:
             break;
     }
     fail(at_ == end_ ? JSONFault::unexpectedEnd : JSONFault::unexpectedCharacter);
     return false;
+}
+
+bool JSONReader::skipObject() {
+    if (!enter()) return false;
+    for (bool ended = false; separate('}', ended);) {
+        if (ended) return true;
+        if (!pass('"') || !skipStringAfterQuote()) return false;
+        skipWhiteSpace();
+        if (!pass(':') || !skip()) return false;
+    }
+    return false;
+}
+
+/// Checks a string as `string` does, without putting together what its escapes stand for.
+bool JSONReader::skipStringAfterQuote() {
+    while (true) {
+        at_ = plainRun(at_, end_);
+        if (at_ == end_) {
+            fail(JSONFault::unexpectedEnd);
+            return false;
+        }
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') {
+            ++at_;
+            return true;
+        }
+        if (c == '\\') {
+            if (end_ - at_ >= 2 && meaningOfEscape(at_[1]) != '\0') {
+                at_ += 2;
+                continue;
+            }
+            scratch_.clear();
+            if (!escape()) return false;
+        } else if (c < 0x20) {
+            fail(JSONFault::controlCharacter);
+            return false;
+        } else if (const char* next = wellFormedSequence(at_)) {
+            at_ = next;
+        } else {
+            fail(JSONFault::badUTF8);
+            return false;
+        }
+    }
 }
 
 std::optional<std::string_view> JSONReader::raw() {

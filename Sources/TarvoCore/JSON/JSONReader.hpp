@@ -77,6 +77,8 @@ class JSONReader {
     /// True when nothing but white space is left.
     bool finish();
 
+    /// The whole of what is being read.
+    [[nodiscard]] std::string_view text() const { return {start_, end_}; }
     [[nodiscard]] bool failed() const { return fault_ != JSONFault::none; }
     [[nodiscard]] JSONFault fault() const { return fault_; }
     /// Bytes from the start of the text to where the reader stands, or to what is wrong.
@@ -91,10 +93,15 @@ class JSONReader {
     void skipWhiteSpace();
     bool expect(JSONKind wanted);
     bool begin(JSONKind container);
+    bool enter();
+    bool pass(char mark);
     bool separate(char closing, bool& ended);
     bool literal(std::string_view word);
     std::optional<std::string_view> stringAfterQuote();
     std::optional<std::string_view> escapedString(const char* from);
+    bool skipObject();
+    bool skipStringAfterQuote();
+    bool skipNumber();
     bool escape();
     std::optional<std::uint32_t> hexQuad();
     const char* wellFormedSequence(const char* lead);

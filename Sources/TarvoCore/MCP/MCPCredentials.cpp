@@ -1,5 +1,7 @@
 #include "MCP/MCPCredentials.hpp"
 
+#include <utility>
+
 #include "MCP/TarvoPaths.hpp"
 #include "Platform/Files.hpp"
 
@@ -18,17 +20,27 @@ Result<MCPCredentials, MCPCredentials::LoadError> MCPCredentials::load(
 
 std::vector<MCPCredentials::Resolved> MCPCredentials::resolve(
     const std::optional<std::filesystem::path>& agentHome, const std::filesystem::path& hostHome) {
-    std::vector<Resolved> candidates;
-    if (agentHome) {
-        if (auto own = load(*agentHome)) candidates.push_back({*std::move(own), Source::agentHome});
+    MCPCredentialCandidates candidates(agentHome, hostHome);
+    std::vector<Resolved> resolved;
+    while (auto candidate = candidates.next()) resolved.push_back(*std::move(candidate));
+    return resolved;
+}
+
+std::optional<MCPCredentials::Resolved> MCPCredentialCandidates::next() {
+    if (const auto home = std::exchange(agentHome_, std::nullopt)) {
+        if (auto own = MCPCredentials::load(*home)) {
+            own_ = *own;
+            return MCPCredentials::Resolved{*std::move(own), MCPCredentials::Source::agentHome};
+        }
     }
-    if (auto shared = load(hostHome)) {
-        const bool isSameConnection = !candidates.empty() &&
-                                      candidates.front().credentials.port == shared->port &&
-                                      candidates.front().credentials.token == shared->token;
-        if (!isSameConnection) candidates.push_back({*std::move(shared), Source::host});
+    if (const auto home = std::exchange(hostHome_, std::nullopt)) {
+        auto shared = MCPCredentials::load(*home);
+        const bool isSameConnection =
+            shared && own_ && own_->port == shared->port && own_->token == shared->token;
+        if (shared && !isSameConnection)
+            return MCPCredentials::Resolved{*std::move(shared), MCPCredentials::Source::host};
     }
-    return candidates;
+    return std::nullopt;
 }
 
 }  // namespace tarvo

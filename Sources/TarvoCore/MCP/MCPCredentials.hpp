@@ -44,8 +44,7 @@ struct MCPCredentials {
 
     static Result<MCPCredentials, LoadError> load(const std::filesystem::path& agentHome);
 
-    /// The candidates in the order in which they are to be tried, the agent's own before the host's; none to
-    /// two. A host file with the agent's port and token is the same connection and left out.
+    /// All the candidates, none to two, as `MCPCredentialCandidates` gives them.
     static std::vector<Resolved> resolve(const std::optional<std::filesystem::path>& agentHome,
                                          const std::filesystem::path& hostHome);
 };
@@ -54,6 +53,23 @@ struct MCPCredentials::Resolved {
     MCPCredentials credentials;
     Source source;
     bool operator==(const Resolved&) const = default;
+};
+
+/// The candidates in the order in which they are to be tried, the agent's own before the host's. A host file
+/// with the agent's port and token is the same connection and left out; so is any file that cannot be used.
+/// Each is read when its turn comes: most calls need the first alone.
+class MCPCredentialCandidates {
+  public:
+    MCPCredentialCandidates(std::optional<std::filesystem::path> agentHome, std::filesystem::path hostHome)
+        : agentHome_(std::move(agentHome)), hostHome_(std::move(hostHome)) {}
+
+    /// Nothing when there are no more.
+    std::optional<MCPCredentials::Resolved> next();
+
+  private:
+    std::optional<std::filesystem::path> agentHome_;
+    std::optional<std::filesystem::path> hostHome_;
+    std::optional<MCPCredentials> own_;
 };
 
 template <>

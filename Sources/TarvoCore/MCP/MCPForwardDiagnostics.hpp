@@ -16,10 +16,11 @@ struct TransportError {
 namespace MCPForwardDiagnostics {
 
 inline constexpr std::string_view urlLoadingDomain = "NSURLErrorDomain";
+/// Its codes are the system's error numbers.
+inline constexpr std::string_view systemDomain = "NSPOSIXErrorDomain";
 inline constexpr int timedOut = -1001;
 inline constexpr int cannotConnectToHost = -1004;
 inline constexpr int networkConnectionLost = -1005;
-inline constexpr int badServerResponse = -1011;
 inline constexpr int cannotParseResponse = -1017;
 inline constexpr int dataLengthExceedsMaximum = -1103;
 

@@ -12,29 +12,90 @@ JSONKind kindOf(std::string_view json) {
     return JSONReader(json).kind();
 }
 
-/// The request's params opened, when they are an object.
-std::optional<JSONMembers> openParams(const MCPRequest& request) {
-    return request.rawParams ? JSONMembers::parse(*request.rawParams) : std::nullopt;
+bool isContainer(std::string_view json) {
+    const auto kind = kindOf(json);
+    return kind == JSONKind::object || kind == JSONKind::array;
 }
 
-std::optional<JSONMembers> openMeta(const JSONMembers& params) {
-    const auto* meta = params.find("_meta");
-    return meta != nullptr ? JSONMembers::parse(*meta) : std::nullopt;
+/// The object under `_meta`, when the params are an object and hold one.
+std::optional<std::string_view> metaOf(std::string_view params) {
+    const auto meta = jsonMember(params, "_meta");
+    return meta && kindOf(*meta) == JSONKind::object ? meta : std::nullopt;
+}
+
+std::optional<std::string_view> metaOf(const MCPRequest& request) {
+    return request.rawParams ? metaOf(*request.rawParams) : std::nullopt;
 }
 
 bool isReserved(std::string_view key) {
     return key.starts_with(reservedKeyPrefix);
 }
 
+bool holdsReservedKey(std::string_view meta) {
+    JSONReader reader(meta);
+    reader.beginObject();
+    while (const auto key = reader.nextKey()) {
+        if (isReserved(*key)) return true;
+        reader.skip();
+    }
+    return false;
+}
+
+/// The members of a request as JSON: views into its line, but for the params, which are sorted.
+struct Envelope {
+    std::optional<std::string_view> id;
+    std::optional<std::string_view> jsonrpc;
+    std::optional<std::string_view> method;
+    std::optional<std::string> params;
+};
+
+/// Nothing when the line is not one JSON object, or gives a member twice, so that two readers could take it
+/// for two requests.
+std::optional<Envelope> openEnvelope(std::string_view line) {
+    JSONReader reader(line);
+    Envelope envelope;
+    if (!reader.beginObject()) return std::nullopt;
+    const auto takeOnce = [&](auto& member, auto json) {
+        if (member) reader.fail(JSONFault::duplicateKey);
+        member = std::move(json);
+    };
+    while (const auto key = reader.nextKey()) {
+        if (*key == "id") {
+            takeOnce(envelope.id, reader.raw());
+        } else if (*key == "jsonrpc") {
+            takeOnce(envelope.jsonrpc, reader.raw());
+        } else if (*key == "method") {
+            takeOnce(envelope.method, reader.raw());
+        } else if (*key == "params") {
+            takeOnce(envelope.params, sortedJSON(reader));
+        } else {
+            reader.skip();
+        }
+    }
+    return reader.finish() ? std::optional(std::move(envelope)) : std::nullopt;
+}
+
 /// A missing or null id is none; a text or a whole number of 64 bits is one; everything else is refused.
-Result<std::optional<MCPID>, MCPMessageError> decodeID(const JSONMembers& message) {
-    const auto* json = message.find("id");
-    if (json == nullptr || kindOf(*json) == JSONKind::null) return std::nullopt;
+Result<std::optional<MCPID>, MCPMessageError> decodeID(std::optional<std::string_view> json) {
+    if (!json || kindOf(*json) == JSONKind::null) return std::nullopt;
     if (auto text = jsonStringText(*json)) return MCPID(*std::move(text));
     if (kindOf(*json) == JSONKind::number) {
         if (const auto number = JSONReader(*json).integer()) return MCPID(*number);
     }
     return failure(MCPMessageError{MCPMessageError::Kind::invalidID, std::nullopt, {}});
+}
+
+/// The object without the member whose value stands there; one comma goes with it.
+std::string withoutMember(std::string_view object, std::size_t valueBegin, std::size_t valueEnd) {
+    constexpr std::string_view whiteSpace = " \t\r\n";
+    const auto name = object.rfind('"', object.rfind('"', valueBegin) - 1);
+    const auto before = object.find_last_not_of(whiteSpace, name - 1);
+    const auto after = object.find_first_not_of(whiteSpace, valueEnd);
+    const bool isFirst = object[before] != ',';
+    const bool hasNext = after != std::string_view::npos && object[after] == ',';
+    const auto from = isFirst ? before + 1 : before;
+    const auto to = isFirst && hasNext ? after + 1 : valueEnd;
+    return std::string(object.substr(0, from)).append(object.substr(to));
 }
 
 void writeID(JSONWriter& writer, const std::optional<MCPID>& id) {
@@ -74,33 +135,24 @@ void writeSupportedVersions(JSONWriter& writer) {
 
 Result<MCPRequest, MCPMessageError> decodeRequest(std::string_view line) {
     using Kind = MCPMessageError::Kind;
-    const auto message = JSONMembers::parse(line);
-    if (!message) {
+    auto envelope = openEnvelope(line);
+    if (!envelope) {
         const bool isOtherJSON = kindOf(line) != JSONKind::object && sortedJSON(line);
         return failure(MCPMessageError{isOtherJSON ? Kind::notJSONObject : Kind::syntax, std::nullopt, {}});
     }
-    auto id = decodeID(*message);
+    auto id = decodeID(envelope->id);
     if (!id) return failure(id.error());
-
-    const auto textMember = [&](std::string_view key) -> std::optional<std::string> {
-        const auto* json = message->find(key);
-        return json != nullptr ? jsonStringText(*json) : std::nullopt;
+    const auto textOf = [](std::optional<std::string_view> json) {
+        return json ? jsonStringText(*json) : std::nullopt;
     };
-    const auto jsonrpc = textMember("jsonrpc");
+    const auto jsonrpc = textOf(envelope->jsonrpc);
     if (jsonrpc != "2.0")
         return failure(MCPMessageError{Kind::unsupportedProtocol, *id, jsonrpc.value_or("")});
-    auto method = textMember("method");
+    auto method = textOf(envelope->method);
     if (!method) return failure(MCPMessageError{Kind::missingMethod, *id, {}});
-
-    MCPRequest request{*std::move(id), *std::move(method), std::nullopt};
-    if (const auto* params = message->find("params")) {
-        const auto kind = kindOf(*params);
-        if (kind != JSONKind::object && kind != JSONKind::array) {
-            return failure(MCPMessageError{Kind::invalidParams, request.id, {}});
-        }
-        request.rawParams = *params;
-    }
-    return request;
+    if (envelope->params && !isContainer(*envelope->params))
+        return failure(MCPMessageError{Kind::invalidParams, *id, {}});
+    return MCPRequest{*std::move(id), *std::move(method), std::move(envelope->params)};
 }
 
 MCPEra era(const MCPRequest& request) {
@@ -108,18 +160,16 @@ MCPEra era(const MCPRequest& request) {
 }
 
 std::optional<std::string> protocolVersion(const MCPRequest& request) {
-    const auto params = openParams(request);
-    const auto meta = params ? openMeta(*params) : std::nullopt;
-    const auto* version = meta ? meta->find(protocolVersionMetaKey) : nullptr;
-    return version != nullptr ? jsonStringText(*version) : std::nullopt;
+    const auto meta = metaOf(request);
+    const auto version = meta ? jsonMember(*meta, protocolVersionMetaKey) : std::nullopt;
+    return version ? jsonStringText(*version) : std::nullopt;
 }
 
 std::optional<MCPFailure> protocolMetaError(const MCPRequest& request) {
-    const auto params = openParams(request);
-    const auto meta = params ? openMeta(*params) : std::nullopt;
-    if (!meta || !meta->hasKeyThat(isReserved)) return std::nullopt;
-    const auto* version = meta->find(protocolVersionMetaKey);
-    if (version == nullptr) {
+    const auto meta = metaOf(request);
+    if (!meta || !holdsReservedKey(*meta)) return std::nullopt;
+    const auto version = jsonMember(*meta, protocolVersionMetaKey);
+    if (!version) {
         return MCPFailure{request.id, MCPErrorCode::invalidParams,
                           "_meta.\"io.modelcontextprotocol/protocolVersion\" is required alongside any other "
                           "io.modelcontextprotocol/* key",
@@ -147,17 +197,17 @@ std::optional<MCPFailure> validateProtocolVersion(std::string_view version, cons
                       std::move(data)};
 }
 
-std::string stripProtocolMeta(std::string params) {
-    auto members = JSONMembers::parse(params);
-    auto meta = members ? openMeta(*members) : std::nullopt;
-    if (!meta) return params;
-    meta->eraseKeysIf(isReserved);
-    if (meta->empty()) {
-        members->eraseKeysIf([](std::string_view key) { return key == "_meta"; });
-    } else {
-        members->set("_meta", meta->text());
-    }
-    return members->text();
+std::string stripProtocolMeta(std::string_view params) {
+    const auto meta = metaOf(params);
+    if (!meta || !holdsReservedKey(*meta)) return std::string(params);
+    auto kept = JSONMembers::parse(*meta);
+    if (!kept) return std::string(params);
+    kept->eraseKeysIf(isReserved);
+    const auto begin = static_cast<std::size_t>(meta->data() - params.data());
+    const auto end = begin + meta->size();
+    if (!kept->empty())
+        return std::string(params.substr(0, begin)).append(kept->text()).append(params.substr(end));
+    return withoutMember(params, begin, end);
 }
 
 std::string envelopingResult(std::string_view body, const std::vector<ExtraMember>& extra) {
@@ -212,10 +262,13 @@ std::string encode(const MCPResponse& response) {
                        writeID(writer, result.id);
                        writer.key("jsonrpc");
                        writer.string("2.0");
-                       const auto kind = kindOf(result.body);
-                       const bool isContainer = kind == JSONKind::object || kind == JSONKind::array;
-                       const auto body = isContainer ? sortedJSON(result.body) : std::nullopt;
+                       line.reserve(result.body.size() + 128);
                        writer.key("result");
+                       if (result.isSorted) {
+                           writer.raw(result.body);
+                           return;
+                       }
+                       const auto body = isContainer(result.body) ? sortedJSON(result.body) : std::nullopt;
                        writer.raw(body ? *body : "{}");
                    },
                    [&](const MCPFailure& failed) {

@@ -42,6 +42,8 @@ enum class MCPErrorCode : int {
 struct MCPResult {
     std::optional<MCPID> id;
     std::string body;
+    /// The body is one of those made here, sorted already: encoding does not look at it again.
+    bool isSorted = false;
     bool operator==(const MCPResult&) const = default;
 };
 struct MCPFailure {
@@ -88,7 +90,7 @@ std::optional<MCPFailure> validateProtocolVersion(std::string_view version, cons
 
 /// Params (JSON text) without the reserved keys of their `_meta`, and without a `_meta` that held nothing
 /// else.
-std::string stripProtocolMeta(std::string params);
+std::string stripProtocolMeta(std::string_view params);
 
 /// A member to be set in a result: its name and its JSON text.
 using ExtraMember = std::pair<std::string_view, std::string_view>;

@@ -1,31 +1,45 @@
 #include "MCP/TarvoPaths.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace tarvo::TarvoPaths {
+namespace {
+
+/// Joined as text and taken apart once: the bridge asks for one of these paths at each call.
+Path productFile(const Path& base, std::string_view name) {
+    std::string path = base.native();
+    path.append("/.fennimark/").append(productDirName);
+    if (!name.empty()) path.append("/").append(name);
+    return path;
+}
+
+}  // namespace
 
 Path productDirectory(const Path& base) {
-    return base / ".fennimark" / productDirName;
+    return productFile(base, {});
 }
 
 Path mcpCredentialFile(const Path& agentHome) {
-    return productDirectory(agentHome) / "mcp.local.json";
+    return productFile(agentHome, "mcp.local.json");
 }
 Path agentCredentialFile(const Path& agentHome) {
-    return productDirectory(agentHome) / "agent.local.json";
+    return productFile(agentHome, "agent.local.json");
 }
 Path serverDiscoveryFile(const Path& home) {
-    return productDirectory(home) / "server.local.json";
+    return productFile(home, "server.local.json");
 }
 Path modelPriceTableFile(const Path& home) {
-    return productDirectory(home) / "model-prices.json";
+    return productFile(home, "model-prices.json");
 }
 Path updateStateFile(const Path& home) {
-    return productDirectory(home) / "update-check.json";
+    return productFile(home, "update-check.json");
 }
 Path notificationStateFile(const Path& home) {
-    return productDirectory(home) / "notifications.json";
+    return productFile(home, "notifications.json");
 }
 Path workManagementFile(const Path& home) {
-    return productDirectory(home) / "work-management.json";
+    return productFile(home, "work-management.json");
 }
 Path legacyAgentCredentialFile(const Path& agentHome) {
     return agentHome / ".tarvo" / "agent.json";
@@ -34,7 +48,7 @@ Path legacyServerDiscoveryFile(const Path& home) {
     return home / ".tarvo" / "server.json";
 }
 Path telemetryDirectory(const Path& home) {
-    return productDirectory(home) / "telemetry";
+    return productFile(home, "telemetry");
 }
 Path telemetryQueueDirectory(const Path& home, TelemetryCategory category) {
     return telemetryDirectory(home) /

@@ -64,8 +64,10 @@ TEST(JSONValueTests, ObjectsSetFindAndErase) {
 TEST(JSONMembersTests, SortingKeepsEveryDigitAndEveryString) {
     EXPECT_EQ(
         sortedJSON(
-            R"( { "b" : [ 18446744073709551617 , 1.50 , "\u00e9\/" ] , "a" : { "d" : 1 , "c" : {"z":0,"y":-0} } } )"),
-        R"({"a":{"c":{"y":-0,"z":0},"d":1},"b":[18446744073709551617,1.50,"é/"]})");
+            R"( { "b" : [ 18446744073709551617 , 1.50 , "\u00e9\/" ] , "\u0061\"" : { "d" : 1 , "c" : {"z":0,"y":-0} } , "a" : [ ] } )"),
+        R"({"a":[],"\u0061\"":{"c":{"y":-0,"z":0},"d":1},"b":[18446744073709551617,1.50,"\u00e9\/"]})");
+    EXPECT_EQ(sortedJSON("[[{\"a\":1},{\"b\":[]}],\"\",null]"), "[[{\"a\":1},{\"b\":[]}],\"\",null]");
+    EXPECT_EQ(sortedJSON(R"({"a":1,"\u0061":2})"), std::nullopt);
     EXPECT_EQ(sortedJSON(R"({"a":{"x":1,"x":2}})"), std::nullopt);
     EXPECT_EQ(sortedJSON(R"({"b":1,"a":2,"b":3})"), std::nullopt);
     EXPECT_EQ(sortedJSON("[1] x"), std::nullopt);
@@ -74,10 +76,10 @@ TEST(JSONMembersTests, SortingKeepsEveryDigitAndEveryString) {
 TEST(JSONMembersTests, OpensOneLevelAndWritesItBack) {
     auto members = JSONMembers::parse(R"({"b":{"y":1,"x":"\u0041"},"a":null})");
     ASSERT_TRUE(members);
-    EXPECT_EQ(*members->find("b"), R"({"x":"A","y":1})");
+    EXPECT_EQ(*members->find("b"), R"({"x":"\u0041","y":1})");
     members->set("aa", "[]");
     members->eraseKeysIf([](std::string_view key) { return key == "a"; });
-    EXPECT_EQ(members->text(), R"({"aa":[],"b":{"x":"A","y":1}})");
+    EXPECT_EQ(members->text(), R"({"aa":[],"b":{"x":"\u0041","y":1}})");
     EXPECT_FALSE(JSONMembers::parse("[]"));
     EXPECT_FALSE(JSONMembers::parse(R"({"a":1,"a":1})"));
     EXPECT_EQ(jsonStringText(R"("a\u0000b")"), std::string("a\0b", 3));
