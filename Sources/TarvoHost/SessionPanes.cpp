@@ -118,9 +118,11 @@ bool SessionPanes::holds(pid_t process) const {
     if (panes_.empty()) return false;
     const auto table = ProcessTable::now();
     return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
-        const auto below = table.descendants(entry.second.terminal->pid());
+        const auto shell = entry.second.terminal->pid();
+        const auto below = table.descendants(shell);
         const auto isIt = [&](const ProcessEntry& other) { return other.pid == process; };
-        return std::any_of(below.begin(), below.end(), isIt) ||
+        // The shell's number stays with whatever it was replaced by.
+        return process == shell || std::any_of(below.begin(), below.end(), isIt) ||
                hasEnvironmentEntry(process, markerOf(entry.first));
     });
 }
