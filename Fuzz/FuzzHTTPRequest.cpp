@@ -60,7 +60,7 @@ class EchoServer {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const EchoServer server;
     // More than the peer takes while nobody reads its answers would have to be sent in turns.
-    constexpr std::size_t maxInput = 16 * 1024;
+    constexpr std::size_t maxInput = std::size_t{16} << 10;
     if (size > maxInput) return 0;
     const auto client = server.connect();
     (void)::send(client.number(), data, size, MSG_NOSIGNAL);

@@ -17,7 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr HTTPLimits small{.maxHeaderBytes = 16 * 1024, .maxBodyBytes = 1 << 20};
+constexpr HTTPLimits small{.maxHeaderBytes = std::size_t{16} << 10, .maxBodyBytes = std::size_t{1} << 20};
 
 /// A server that answers every request with what it understood of it.
 class EchoServer {
