@@ -42,11 +42,8 @@ int watchApprovals(const HostPaths& paths, bool json) {
 }
 
 int decideApproval(const HostPaths& paths, const std::string& id, bool approve) {
-    const auto done = OperatorClient(paths).ask<OperatorLines>(
-        {.operation = "approvals.decide", .id = id, .flag = approve});
-    if (!done) return printing::report(done.error());
-    for (const auto& text : done->lines) printing::line(plain(text));
-    return succeeded;
+    return printing::report(OperatorClient(paths).ask<OperatorLines>(
+        {.operation = "approvals.decide", .id = id, .flag = approve}));
 }
 
 }  // namespace tarvo::commands

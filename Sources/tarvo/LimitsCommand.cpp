@@ -10,25 +10,21 @@ namespace tarvo::commands {
 using printing::plain;
 
 int listLimits(const HostPaths& paths, bool json) {
-    const auto limits = OperatorClient(paths).ask<std::vector<LimitListing>>({.operation = "limits"});
-    if (!limits) return printing::report(limits.error());
-    if (json) {
-        printing::line(encodeJSON(*limits, {.pretty = true}));
-        return succeeded;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& listing : *limits) {
-        std::string used;
-        for (const auto& [agent, count] : listing.createdByAgent) {
-            if (count > 0) used += fmt::format("{}{} {}", used.empty() ? "" : ", ", plain(agent), count);
+    const auto print = [](const std::vector<LimitListing>& limits) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& listing : limits) {
+            std::string used;
+            for (const auto& [agent, count] : listing.createdByAgent) {
+                if (count > 0) used += fmt::format("{}{} {}", used.empty() ? "" : ", ", plain(agent), count);
+            }
+            const auto& limit = listing.limit;
+            rows.push_back({std::string(wireWord(listing.resource)),
+                            fmt::format("{} per {} s", limit.maxPerInterval, limit.intervalMS / 1000),
+                            std::to_string(limit.totalCap), used.empty() ? "-" : used});
         }
-        const auto& limit = listing.limit;
-        rows.push_back({std::string(wireWord(listing.resource)),
-                        fmt::format("{} per {} s", limit.maxPerInterval, limit.intervalMS / 1000),
-                        std::to_string(limit.totalCap), used.empty() ? "-" : used});
-    }
-    printing::table({"RESOURCE", "RATE", "CAP", "CREATED SO FAR"}, rows, "There are no limits.");
-    return succeeded;
+        printing::table({"RESOURCE", "RATE", "CAP", "CREATED SO FAR"}, rows, "There are no limits.");
+    };
+    return printing::list<std::vector<LimitListing>>(paths, {.operation = "limits"}, json, print);
 }
 
 int setLimit(const HostPaths& paths, const LimitOptions& options) {
@@ -43,11 +39,8 @@ int setLimit(const HostPaths& paths, const LimitOptions& options) {
     const CreationLimit limit(options.rate.value_or(old.maxPerInterval),
                               options.seconds ? *options.seconds * 1000 : old.intervalMS,
                               options.cap.value_or(old.totalCap));
-    const auto done =
-        client.ask<OperatorLines>({.operation = "limits.set", .resource = options.resource, .limit = limit});
-    if (!done) return printing::report(done.error());
-    for (const auto& text : done->lines) printing::line(plain(text));
-    return succeeded;
+    return printing::report(
+        client.ask<OperatorLines>({.operation = "limits.set", .resource = options.resource, .limit = limit}));
 }
 
 }  // namespace tarvo::commands

@@ -67,4 +67,10 @@ int report(const OperatorFailure& failure) {
     return failure.isHostMissing ? commands::hostMissing : commands::failed;
 }
 
+int report(const Result<OperatorLines, OperatorFailure>& done) {
+    if (!done) return report(done.error());
+    for (const auto& text : done->lines) line(plain(text));
+    return commands::succeeded;
+}
+
 }  // namespace tarvo::printing

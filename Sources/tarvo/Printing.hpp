@@ -23,5 +23,20 @@ void error(std::string_view text);
 
 /// Tells the failure and gives its exit status.
 int report(const OperatorFailure& failure);
+/// Tells what an operation did, or why it did not, and gives the exit status.
+int report(const Result<OperatorLines, OperatorFailure>& done);
+
+/// Asks the host for something to list and prints it, as JSON or by `print`; gives the exit status.
+template <class Answer, class Print>
+int list(const HostPaths& paths, const OperatorRequest& request, bool json, Print print) {
+    const auto answer = OperatorClient(paths).ask<Answer>(request);
+    if (!answer) return report(answer.error());
+    if (json) {
+        line(encodeJSON(*answer, {.pretty = true}));
+    } else {
+        print(*answer);
+    }
+    return 0;
+}
 
 }  // namespace tarvo::printing

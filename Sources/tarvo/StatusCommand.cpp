@@ -29,37 +29,29 @@ void printSurfaces(const HostStatus& status) {
 }  // namespace
 
 int status(const HostPaths& paths, bool json) {
-    const auto status = OperatorClient(paths).ask<HostStatus>({.operation = "status"});
-    if (!status) return printing::report(status.error());
-    if (json) {
-        printing::line(encodeJSON(*status, {.pretty = true}));
-        return succeeded;
-    }
-    printing::line(fmt::format("Host process {} on 127.0.0.1 port {}, since {}", status->pid, status->port,
-                               iso8601Seconds(status->startedAtMS)));
-    printing::line(fmt::format("Home {}", status->home));
-    printing::line(fmt::format("{} workspace(s), {} agent(s), {} request(s) waiting for you, {} open plan(s)",
-                               status->workspaces.size(), status->agentCount, status->pendingApprovals,
-                               status->openPlans));
-    printSurfaces(*status);
-    for (const auto& notice : status->notices) printing::line("! " + plain(notice));
-    return succeeded;
+    const auto print = [](const HostStatus& status) {
+        printing::line(fmt::format("Host process {} on 127.0.0.1 port {}, since {}", status.pid, status.port,
+                                   iso8601Seconds(status.startedAtMS)));
+        printing::line(fmt::format("Home {}", status.home));
+        printing::line(fmt::format(
+            "{} workspace(s), {} agent(s), {} request(s) waiting for you, {} open plan(s)",
+            status.workspaces.size(), status.agentCount, status.pendingApprovals, status.openPlans));
+        printSurfaces(status);
+        for (const auto& notice : status.notices) printing::line("! " + plain(notice));
+    };
+    return printing::list<HostStatus>(paths, {.operation = "status"}, json, print);
 }
 
 int listAgents(const HostPaths& paths, bool json) {
-    const auto agents = OperatorClient(paths).ask<std::vector<AgentListing>>({.operation = "agents"});
-    if (!agents) return printing::report(agents.error());
-    if (json) {
-        printing::line(encodeJSON(*agents, {.pretty = true}));
-        return succeeded;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& agent : *agents) {
-        rows.push_back({plain(agent.name), std::string(label(agent.autonomyMode)), agent.id.text(),
-                        agent.home.empty() ? "-" : plain(agent.home)});
-    }
-    printing::table({"NAME", "MODE", "ID", "HOME"}, rows, "There are no agents.");
-    return succeeded;
+    const auto print = [](const std::vector<AgentListing>& agents) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& agent : agents) {
+            rows.push_back({plain(agent.name), std::string(label(agent.autonomyMode)), agent.id.text(),
+                            agent.home.empty() ? "-" : plain(agent.home)});
+        }
+        printing::table({"NAME", "MODE", "ID", "HOME"}, rows, "There are no agents.");
+    };
+    return printing::list<std::vector<AgentListing>>(paths, {.operation = "agents"}, json, print);
 }
 
 }  // namespace tarvo::commands
