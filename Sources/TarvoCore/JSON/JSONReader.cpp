@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -60,26 +61,18 @@ const char* plainRun(const char* at, const char* end) {
     return at;
 }
 
-/// What a backslash and this letter stand for; NUL when it takes more than one letter, or means nothing.
+/// What a backslash and a letter stand for; NUL when it takes more than one letter, or means nothing.
+constexpr auto escapeMeanings = [] {
+    std::array<char, 256> meanings{};
+    constexpr std::string_view letters = "\"\\/bfnrt";
+    constexpr std::string_view characters = "\"\\/\b\f\n\r\t";
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        meanings[static_cast<unsigned char>(letters[i])] = characters[i];
+    return meanings;
+}();
+
 char meaningOfEscape(char letter) {
-    switch (letter) {
-        case '"':
-        case '\\':
-        case '/':
-            return letter;
-        case 'b':
-            return '\b';
-        case 'f':
-            return '\f';
-        case 'n':
-            return '\n';
-        case 'r':
-            return '\r';
-        case 't':
-            return '\t';
-        default:
-            return '\0';
-    }
+    return escapeMeanings[static_cast<unsigned char>(letter)];
 }
 
 void appendUTF8(std::string& out, std::uint32_t point) {
