@@ -35,7 +35,6 @@ constexpr int calls = 5000;
 constexpr int greatCalls = 1000;
 constexpr int callsInTurn = 50;
 constexpr int kills = 100;
-constexpr std::chrono::seconds longestWait{10};
 
 /// A host that reads a request to its end and gives it the one answer it has; a call of "silent" gets none.
 class StaticHost {
