@@ -33,7 +33,8 @@ using Microseconds = std::chrono::duration<double, std::micro>;
 constexpr int starts = 400;
 constexpr int calls = 5000;
 constexpr int greatCalls = 1000;
-constexpr int callsInTurn = 50;
+/// Long enough that the first calls of a turn, with cold caches, stay out of the p99.
+constexpr int callsInTurn = 250;
 constexpr int kills = 100;
 
 /// A host that reads a request to its end and gives it the one answer it has; a call of "silent" gets none.
