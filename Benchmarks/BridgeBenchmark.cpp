@@ -1,7 +1,5 @@
 // Measures the bridge as whole processes beside a forwarder that does nothing but forward, in one run and
-// taking turns, so that both meet the same machine.
-//
-//     BridgeBenchmark PATH-OF-TARVO-MCP PATH-OF-STATIC-FORWARDER
+// taking turns, so that both meet the same machine. The programs are looked for beside this one.
 
 #include <fmt/format.h>
 #include <netinet/in.h>
@@ -35,9 +33,9 @@ using Microseconds = std::chrono::duration<double, std::micro>;
 constexpr int starts = 400;
 constexpr int calls = 5000;
 constexpr int greatCalls = 1000;
-constexpr int callsInTurn = 50;
+/// Long enough that the first calls of a turn, with cold caches, stay out of the p99.
+constexpr int callsInTurn = 250;
 constexpr int kills = 100;
-constexpr std::chrono::seconds longestWait{10};
 
 /// A host that reads a request to its end and gives it the one answer it has; a call of "silent" gets none.
 class StaticHost {
@@ -320,13 +318,10 @@ int run(const std::string& bridge, const std::string& forwarder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        fmt::print(stderr, "usage: BridgeBenchmark PATH-OF-TARVO-MCP PATH-OF-STATIC-FORWARDER\n");
-        return 2;
-    }
+int main() {
     try {
-        return run(argv[1], argv[2]);
+        const auto programs = std::filesystem::canonical("/proc/self/exe").parent_path();
+        return run(programs / "tarvo-mcp", programs / "StaticForwarder");
     } catch (const std::exception& error) {
         fmt::print(stderr, "{}\n", error.what());
         return 1;

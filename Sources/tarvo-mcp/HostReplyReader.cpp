@@ -1,3 +1,7 @@
+// Beast asserts that a last chunk never comes in fewer than five bytes, which a peer decides; without the
+// assertion it goes on rightly.
+#define BOOST_DISABLE_ASSERTS
+
 #include "HostReplyReader.hpp"
 
 #include <boost/asio/buffer.hpp>

@@ -233,9 +233,9 @@ TEST_F(BridgeTests, TellsWhatTheHostRefusedOrLost) {
         {"", "The network connection was lost."},
     };
     for (const auto& [reply, message] : cases) {
-        const RawHost host([&](RawPeer& peer) {
+        const RawHost host([&bytes = reply](RawPeer& peer) {
             peer.readRequest();
-            peer.send(reply);
+            peer.send(bytes);
         });
         writeCredentials(home_.path(), host.port(), "good");
         BridgeProgram bridge(environment());

@@ -59,6 +59,7 @@ std::vector<Answer> answers() {
         {"no length and no body", ok + "\r\n", true, "200 "},
         {"length too long", ok + "Content-Length: 9\r\n\r\n[1]", true, lost},
         {"chunks", chunked + "2;x=y\r\n[1\r\n1\r\n]\r\n0\r\nTrailer: 1\r\n\r\n", false, "200 [1]", true},
+        {"the last chunk alone", chunked + "0\r\n\r\n", false, "200 ", true},
         {"chunks cut off", chunked + "2\r\n[1\r\n", true, lost},
         {"bad chunk", chunked + "zz\r\n", false, unreadable},
         {"interim answers",

@@ -1,14 +1,11 @@
 #include "JSON/JSONReader.hpp"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include <bit>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+
+#include "JSON/PlainRun.hpp"
 
 namespace tarvo {
 namespace {
@@ -17,69 +14,18 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-/// Marks the bytes of eight that need a look, each by its highest bit: a quote, a backslash, a control
-/// character or a byte beyond ASCII. Marks above the lowest one may be false.
-std::uint64_t specialBytes(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const auto zeroBytes = [](std::uint64_t w) { return (w - ones) & ~w & high; };
-    return (word & high) | zeroBytes(word ^ (ones * '"')) | zeroBytes(word ^ (ones * '\\')) |
-           ((word - ones * 0x20) & ~word & high);
-}
+/// What a backslash and a letter stand for; NUL when it takes more than one letter, or means nothing.
+constexpr auto escapeMeanings = [] {
+    std::array<char, 256> meanings{};
+    constexpr std::string_view letters = "\"\\/bfnrt";
+    constexpr std::string_view characters = "\"\\/\b\f\n\r\t";
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        meanings[static_cast<unsigned char>(letters[i])] = characters[i];
+    return meanings;
+}();
 
-/// Passes over what stands for itself in a string.
-const char* plainRun(const char* at, const char* end) {
-#ifdef __SSE2__
-    while (end - at >= 16) {
-        const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const auto quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-        const auto backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-        // As signed bytes, those beyond ASCII are negative.
-        const auto others = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
-        const auto special =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), others)));
-        if (special != 0) return at + std::countr_zero(special);
-        at += 16;
-    }
-#endif
-    while (end - at >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, 8);
-        if (const auto special = specialBytes(word); special != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                return at + std::countr_zero(special) / 8;
-            break;
-        }
-        at += 8;
-    }
-    while (at < end) {
-        const auto c = static_cast<unsigned char>(*at);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++at;
-    }
-    return at;
-}
-
-/// What a backslash and this letter stand for; NUL when it takes more than one letter, or means nothing.
 char meaningOfEscape(char letter) {
-    switch (letter) {
-        case '"':
-        case '\\':
-        case '/':
-            return letter;
-        case 'b':
-            return '\b';
-        case 'f':
-            return '\f';
-        case 'n':
-            return '\n';
-        case 'r':
-            return '\r';
-        case 't':
-            return '\t';
-        default:
-            return '\0';
-    }
+    return escapeMeanings[static_cast<unsigned char>(letter)];
 }
 
 void appendUTF8(std::string& out, std::uint32_t point) {

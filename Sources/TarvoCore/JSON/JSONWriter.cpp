@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "JSON/JSONValue.hpp"
+#include "JSON/PlainRun.hpp"
 
 namespace tarvo {
 namespace {
@@ -90,7 +91,11 @@ void JSONWriter::quoted(std::string_view text) {
     std::size_t written = 0;
     std::size_t at = 0;
     const auto flush = [&] { out_.append(text, written, at - written); };
-    while (at < text.size()) {
+    while (true) {
+        if (!style_.escapedSlashes)
+            at =
+                static_cast<std::size_t>(plainRun(text.data() + at, text.data() + text.size()) - text.data());
+        if (at == text.size()) break;
         const auto c = static_cast<unsigned char>(text[at]);
         if (c >= 0x80) {
             const auto length = sequenceLength(text.substr(at));

@@ -10,7 +10,7 @@ namespace tarvo {
 Result<MCPCredentials, MCPCredentials::LoadError> MCPCredentials::load(
     const std::filesystem::path& agentHome) {
     constexpr std::size_t maxFileBytes = 64 * 1024;
-    const auto text = readFile(TarvoPaths::mcpCredentialFile(agentHome), maxFileBytes);
+    const auto text = readOwnFile(TarvoPaths::mcpCredentialFile(agentHome), maxFileBytes);
     if (!text) return failure(LoadError::unreadable);
     auto credentials = decodeJSON<MCPCredentials>(*text);
     if (!credentials) return failure(LoadError::malformed);

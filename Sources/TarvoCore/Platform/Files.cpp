@@ -132,7 +132,13 @@ Result<std::string, FileError> readFile(const Path& path, std::size_t maxBytes) 
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return fail("open", path, errno);
     if (const int code = refusalOf(status); code != 0) return fail("read", path, code);
+    return readOwnFile(path, maxBytes);
+}
+
+Result<std::string, FileError> readOwnFile(const Path& path, std::size_t maxBytes) {
+    if (holdsNul(path)) return fail("open", path, EINVAL);
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
     if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fail("open", path, errno);
     if (const int code = refusalOf(status); code != 0) return fail("read", path, code);
 

@@ -31,6 +31,11 @@ struct FileError {
 [[nodiscard]] Result<std::string, FileError> readFile(const std::filesystem::path& path,
                                                       std::size_t maxBytes);
 
+/// The same for a file in a directory that is our own, where nobody puts a device or a FIFO: it is opened
+/// without a look at it first, which spares a walk along the path.
+[[nodiscard]] Result<std::string, FileError> readOwnFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes);
+
 /// Replaces the file as a whole: readers see the old content or the new, never a part, and on failure the old
 /// file is untouched and nothing is left behind. A link at `path` is itself replaced, its target is not. The
 /// new file has `mode` from its first moment: exactly, if it gives rights to the owner alone, else narrowed
