@@ -64,8 +64,10 @@ TEST(RPCEndpointTests, AdmitsOnlyWhoBelongsHere) {
     };
     for (const auto& [name, head, status, line] : cases) {
         auto client = RawClient::onPort(running.host().port());
-        client.send(line + "\r\n" + head + "Content-Length: " + std::to_string(listTools.size()) +
-                    "\r\n\r\n" + listTools);
+        client.send(line + "\r\n");
+        client.send(head);
+        client.send("Content-Length: " + std::to_string(listTools.size()) + "\r\n\r\n");
+        client.send(listTools);
         const auto reply = client.reply();
         EXPECT_EQ(reply.status, status) << name;
         EXPECT_EQ((reply.head + reply.body).find(a.token), std::string::npos) << name;

@@ -68,6 +68,7 @@ TEST_F(TerminalSessionTests, LeavesNothingBehindHoweverItWasStarted) {
     auto other = start("M=other");
     const std::string sleeper = "sh -c 'echo $$ >> pids; exec sleep 1000'";
     const std::string stubborn = "sh -c 'trap \"\" HUP TERM INT; echo $$ >> pids; sleep 1000; sleep 1000'";
+    const std::string successor = "trap \"sleep 1000 & echo \\$! >> pids; exit\" TERM; echo $$ >> pids";
     const std::vector<std::string> commands = {
         sleeper + " &",
         "nohup " + sleeper + " > /dev/null 2>&1 &",
@@ -78,8 +79,7 @@ TEST_F(TerminalSessionTests, LeavesNothingBehindHoweverItWasStarted) {
         // Stopped, it hears nothing until it goes on.
         "sh -c 'echo $$ >> pids; kill -STOP $$' &",
         // Started anew while the others end.
-        "(setsid sh -c 'trap \"sleep 1000 & echo \\$! >> pids; exit\" TERM; echo $$ >> pids; while :; do "
-        "sleep 1; done' &)",
+        "(setsid sh -c '" + successor + "; while :; do sleep 1; done' &)",
     };
     for (const auto& command : commands) EXPECT_TRUE(session->type(command + "\n"));
     ASSERT_TRUE(eventually([&] { return recorded().size() == commands.size(); })) << session->recentOutput();
