@@ -1,4 +1,5 @@
-// Runs a fuzz target without a fuzzer: over every seed, every prefix of a seed, and a bounded number of mutations.
+// Runs a fuzz target without a fuzzer: over every seed, every prefix of a seed, and a bounded number of
+// mutations.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,14 @@ std::size_t runSeed(const std::string& seed, std::mt19937& random) {
         for (auto edits = 1 + random() % 4; edits > 0; --edits) {
             const auto at = random() % mutated.size();
             switch (random() % 3) {
-                case 0: mutated[at] = static_cast<char>(random()); break;
-                case 1: mutated.insert(at, mutated.substr(random() % mutated.size(), 1 + random() % 16)); break;
-                default: mutated.erase(at, 1 + random() % 8);
+                case 0:
+                    mutated[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    mutated.insert(at, mutated.substr(random() % mutated.size(), 1 + random() % 16));
+                    break;
+                default:
+                    mutated.erase(at, 1 + random() % 8);
             }
             if (mutated.empty()) mutated = seed;
         }

@@ -104,7 +104,9 @@ bool AgentDirectory::hasWorkspace(const UUID& id) const {
 
 std::optional<UUID> AgentDirectory::activeWorkspaceID() const {
     const std::lock_guard lock(mutex_);
-    return workspaces_.activeWorkspaceID;
+    const auto& active = workspaces_.activeWorkspaceID;
+    const bool exists = active && find(workspaces_.workspaces, *active) != workspaces_.workspaces.end();
+    return exists ? active : std::nullopt;
 }
 
 std::optional<std::filesystem::path> AgentDirectory::home(const AgentRosterRecord& agent) const {

@@ -66,6 +66,7 @@ class AgentDirectory {
     [[nodiscard]] std::optional<AgentRosterRecord> agent(const UUID& id) const;
     [[nodiscard]] std::vector<WorkspaceRecord> workspaces() const;
     [[nodiscard]] bool hasWorkspace(const UUID& id) const;
+    /// Nothing when the file names one that does not exist.
     [[nodiscard]] std::optional<UUID> activeWorkspaceID() const;
     /// The agent's home directory; nothing when its record names none that is safe to use.
     [[nodiscard]] std::optional<std::filesystem::path> home(const AgentRosterRecord& agent) const;

@@ -298,9 +298,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         error_code ignored;
         socket_.cancel(ignored);
         outgoing_ = render(reply, keepsAlive_);
+        expireAfter(limits_.maxReplyTime);
         asio::async_write(socket_, asio::buffer(outgoing_),
                           [self = shared_from_this()](error_code error, std::size_t) {
                               if (error) return self->close();
+                              self->disarm();
+                              self->timedOut_ = false;
                               // Great answers are not kept in memory for as long as the client stays.
                               if (self->outgoing_.capacity() > 65536) self->outgoing_ = {};
                               if (!self->keepsAlive_) return self->linger();
@@ -312,6 +315,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void refuse(const HTTPReply& reply) {
         keepsAlive_ = false;
         outgoing_ = render(reply, false);
+        expireAfter(limits_.maxReplyTime);
         asio::async_write(socket_, asio::buffer(outgoing_),
                           [self = shared_from_this()](error_code error, std::size_t) {
                               if (error) return self->close();

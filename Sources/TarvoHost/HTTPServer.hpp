@@ -55,6 +55,8 @@ struct HTTPLimits {
     /// From the first byte of a request to the end of its headers, and again to the end of its body.
     std::chrono::milliseconds maxHeaderTime{10'000};
     std::chrono::milliseconds maxBodyTime{60'000};
+    /// For the client to take the answer.
+    std::chrono::milliseconds maxReplyTime{60'000};
 };
 
 /// What a listener serves.

@@ -255,6 +255,18 @@ TEST(HTTPServerTests, TakesNoMoreConnectionsThanItMay) {
     EXPECT_EQ(second.reply().body, "POST /a y");
 }
 
+TEST(HTTPServerTests, LetsGoOfAClientThatDoesNotTakeItsAnswer) {
+    EchoServer echo(
+        {.maxBodyBytes = std::size_t{32} << 20, .maxConnections = 1, .maxReplyTime = milliseconds(100)});
+    auto stuck = echo.client();
+    ASSERT_TRUE(stuck.send(post(std::string(std::size_t{30} << 20, 'x'))));
+    EXPECT_TRUE(eventually([&] {
+        auto next = echo.client();
+        return next.send(post("x")) && next.reply().status == 200;
+    }));
+    EXPECT_EQ(stuck.reply().status, 0);
+}
+
 TEST(HTTPServerTests, TellsAClientThatAsksWhetherToSendItsBody) {
     EchoServer echo;
     auto client = echo.client();
