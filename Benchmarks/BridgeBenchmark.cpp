@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -34,7 +35,7 @@ constexpr int starts = 400;
 constexpr int calls = 5000;
 constexpr int greatCalls = 1000;
 /// Long enough that the first calls of a turn, with cold caches, stay out of the p99.
-constexpr int callsInTurn = 250;
+constexpr int callsInTurn = 1000;
 constexpr int kills = 100;
 
 /// A host that reads a request to its end and gives it the one answer it has; a call of "silent" gets none.
@@ -290,6 +291,7 @@ int countOrphans(ChildProcessRequest bridge) {
 }
 
 int run(const std::string& bridge, const std::string& forwarder) {
+    const StaticHost tiny(answer(300));
     const StaticHost small(answer(1200));
     const StaticHost great(answer(32768));
     const auto kinds = [&](const Home& home, const Home& agentHome, std::uint16_t port) {
@@ -301,6 +303,8 @@ int run(const std::string& bridge, const std::string& forwarder) {
     };
     const Home home(small.port(), "b7e1");
     const Home agentHome(small.port(), "c904");
+    const Home tinyHome(tiny.port(), "b7e1");
+    const Home tinyAgentHome(tiny.port(), "c904");
     const Home greatHome(great.port(), "b7e1");
     const Home greatAgentHome(great.port(), "c904");
     const auto smallKinds = kinds(home, agentHome, small.port());
@@ -308,6 +312,7 @@ int run(const std::string& bridge, const std::string& forwarder) {
     fmt::print("| | tarvo-mcp | keeping forwarder | ratio | connecting forwarder | ratio |\n");
     fmt::print("|---|---|---|---|---|---|\n");
     measureColdStart(smallKinds);
+    measureCalls(kinds(tinyHome, tinyAgentHome, tiny.port()), "forwarded call, 0.3 kB answer", calls, false);
     measureCalls(smallKinds, "forwarded call, 1.2 kB answer", calls, true);
     measureCalls(kinds(greatHome, greatAgentHome, great.port()), "forwarded call, 32 kB answer", greatCalls,
                  false);
@@ -318,8 +323,18 @@ int run(const std::string& bridge, const std::string& forwarder) {
 
 }  // namespace
 
+/// Keeps all of the run on one processor. A wake-up across two costs as much as the rest of a call, and
+/// whether it takes place is the scheduler's mood of the run.
+void stayOnOneProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+}
+
 int main() {
     try {
+        stayOnOneProcessor();
         const auto programs = std::filesystem::canonical("/proc/self/exe").parent_path();
         return run(programs / "tarvo-mcp", programs / "StaticForwarder");
     } catch (const std::exception& error) {

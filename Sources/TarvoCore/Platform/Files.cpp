@@ -156,9 +156,10 @@ Result<std::string, FileError> readOwnFile(const Path& path, std::size_t maxByte
             if (errno == EINTR) continue;
             return fail("read", path, errno);
         }
-        if (count == 0) break;
         length += static_cast<std::size_t>(count);
         if (length > maxBytes) return fail("read", path, EFBIG);
+        // A file that told its size and gives no more than that has ended.
+        if (count == 0 || (length == expected && length < bytes.size())) break;
     }
     bytes.resize(length);
     return bytes;
