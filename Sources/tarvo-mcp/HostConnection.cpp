@@ -1,5 +1,6 @@
 #include "HostConnection.hpp"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,6 +20,9 @@ namespace tarvo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// How long a wait for the host lasts before the limits and the client are looked at.
+constexpr std::chrono::milliseconds longestWait{250};
 
 TransportError urlLoadingError(int code, std::string_view description) {
     return {std::string(MCPForwardDiagnostics::urlLoadingDomain), code, std::string(description)};
@@ -65,13 +69,17 @@ class HostConnection::Attempt {
         }
         if (!connecting_) send();
         while (true) {
-            if (auto outcome = wait()) return *std::move(outcome);
-            if (connecting_) {
-                if (const int error = connectError(); error != 0) return connectionFailure(error);
-                connecting_ = false;
+            if (connecting_ || isSending()) {
+                if (auto outcome = waitForRoom()) return *std::move(outcome);
+                if (connecting_) {
+                    if (const int error = connectError(); error != 0) return connectionFailure(error);
+                    connecting_ = false;
+                    waitInReceive();
+                }
+                send();
             }
-            send();
             if (auto outcome = receive()) return *std::move(outcome);
+            if (auto outcome = isOver()) return *std::move(outcome);
         }
     }
 
@@ -89,10 +97,21 @@ class HostConnection::Attempt {
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(socket_.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (connect(socket_.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            waitInReceive();
             return 0;
+        }
         connecting_ = errno == EINPROGRESS;
         return connecting_ ? 0 : errno;
+    }
+
+    /// From here on a receive waits for a while itself, which spares a call for each answer. The limits and
+    /// the client's going are looked at between two such waits.
+    void waitInReceive() {
+        const auto tick = std::min({longestWait, connection_.limits_.silence, connection_.limits_.total});
+        const timeval time{.tv_sec = 0, .tv_usec = std::chrono::microseconds(tick).count()};
+        setsockopt(socket_.number(), SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time);
+        fcntl(socket_.number(), F_SETFL, fcntl(socket_.number(), F_GETFL) & ~O_NONBLOCK);
     }
 
     [[nodiscard]] int connectError() const {
@@ -109,7 +128,7 @@ class HostConnection::Attempt {
             msghdr message{};
             message.msg_iov = unsent_.data();
             message.msg_iovlen = unsent_.size();
-            const auto sent = sendmsg(socket_.number(), &message, MSG_NOSIGNAL);
+            const auto sent = sendmsg(socket_.number(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
                 // A host that refuses a request early closes before it has read all of it; its answer is
@@ -132,7 +151,7 @@ class HostConnection::Attempt {
     /// Takes what has arrived; an outcome once the answer is whole, or can no longer become so.
     std::optional<HostExchange> receive() {
         std::array<char, 65536> chunk;
-        const auto count = recv(socket_.number(), chunk.data(), chunk.size(), 0);
+        const auto count = recv(socket_.number(), chunk.data(), chunk.size(), isSending() ? MSG_DONTWAIT : 0);
         if (count < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
             return connectionLost();
@@ -159,22 +178,24 @@ class HostConnection::Attempt {
         return std::nullopt;
     }
 
-    /// Waits for the socket; an outcome when time is up or the client has gone.
-    std::optional<HostExchange> wait() {
-        const auto silentUntil = lastByte_ + connection_.limits_.silence;
-        const auto until = start_ + connection_.limits_.total;
+    /// An outcome when time is up or the client has gone.
+    std::optional<HostExchange> isOver() {
         const auto now = Clock::now();
-        if (now >= until) return HostTimedOut{};
-        if (now >= silentUntil)
+        if (now >= start_ + connection_.limits_.total) return HostTimedOut{};
+        if (now >= lastByte_ + connection_.limits_.silence)
             return urlLoadingError(MCPForwardDiagnostics::timedOut, "The request timed out.");
-        const auto wanted = static_cast<short>(POLLIN | (connecting_ || isSending() ? POLLOUT : 0));
-        std::array<pollfd, 2> watched{pollfd{socket_.number(), wanted, 0},
-                                      pollfd{connection_.clientOutput_, 0, 0}};
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(until, silentUntil) - now);
-        if (poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
-            return systemError(errno);
-        if (isReaderGone(watched[1].revents)) return ClientGone{};
+        pollfd client{connection_.clientOutput_, 0, 0};
+        poll(&client, 1, 0);
+        if (isReaderGone(client.revents)) return ClientGone{};
         return std::nullopt;
+    }
+
+    /// Waits for a while until the connection stands, takes more of the request or brings an answer to it.
+    std::optional<HostExchange> waitForRoom() {
+        pollfd watched{socket_.number(), POLLIN | POLLOUT, 0};
+        if (poll(&watched, 1, static_cast<int>(longestWait.count())) < 0 && errno != EINTR)
+            return systemError(errno);
+        return isOver();
     }
 
     HostConnection& connection_;
