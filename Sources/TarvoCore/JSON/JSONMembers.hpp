@@ -33,14 +33,6 @@ class JSONMembers {
     void eraseKeysIf(Predicate drop) {
         std::erase_if(members_, [&](const auto& member) { return drop(std::string_view(member.first)); });
     }
-    [[nodiscard]] bool hasKey(std::string_view key) const { return find(key) != nullptr; }
-    template <class Predicate>
-    [[nodiscard]] bool hasKeyThat(Predicate fits) const {
-        for (const auto& [key, json] : members_) {
-            if (fits(std::string_view(key))) return true;
-        }
-        return false;
-    }
     [[nodiscard]] bool empty() const { return members_.empty(); }
 
     /// The object's text, sorted at every level.
