@@ -18,7 +18,8 @@ void requireLine(const MCPResponse& response) {
     require(line.find('\n') == std::string::npos);
     const auto message = JSONMembers::parse(line);
     require(message && message->text() == line);
-    require(message->hasKey("id") && message->hasKey("result") != message->hasKey("error"));
+    const auto has = [&](std::string_view key) { return message->find(key) != nullptr; };
+    require(has("id") && has("result") != has("error"));
 }
 
 void checkRequest(const MCPRequest& request) {
