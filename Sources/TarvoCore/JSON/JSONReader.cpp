@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "JSON/PlainRun.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
@@ -26,24 +27,6 @@ constexpr auto escapeMeanings = [] {
 
 char meaningOfEscape(char letter) {
     return escapeMeanings[static_cast<unsigned char>(letter)];
-}
-
-void appendUTF8(std::string& out, std::uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | point >> 6);
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | point >> 12);
-        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | point >> 18);
-        out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 bool isIntegral(std::string_view number) {
@@ -354,7 +337,7 @@ bool JSONReader::escape() {
         }
         point = 0x10000 + ((*point - 0xD800) << 10) + (*low - 0xDC00);
     }
-    appendUTF8(scratch_, *point);
+    appendCodePoint(scratch_, *point);
     return true;
 }
 
@@ -374,26 +357,10 @@ std::optional<std::uint32_t> JSONReader::hexQuad() {
     return value;
 }
 
-/// The end of the UTF-8 sequence that starts here (Unicode 15, table 3-7), or null when it is ill-formed.
-const char* JSONReader::wellFormedSequence(const char* lead) {
-    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(lead[i]); };
-    const auto continues = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0) == 0x80; };
-    const auto available = end_ - lead;
-    const auto first = byte(0);
-    if (first >= 0xC2 && first <= 0xDF) return available >= 2 && continues(1) ? lead + 2 : nullptr;
-    if (first >= 0xE0 && first <= 0xEF) {
-        if (available < 3 || !continues(1) || !continues(2)) return nullptr;
-        if (first == 0xE0 && byte(1) < 0xA0) return nullptr;
-        if (first == 0xED && byte(1) > 0x9F) return nullptr;
-        return lead + 3;
-    }
-    if (first >= 0xF0 && first <= 0xF4) {
-        if (available < 4 || !continues(1) || !continues(2) || !continues(3)) return nullptr;
-        if (first == 0xF0 && byte(1) < 0x90) return nullptr;
-        if (first == 0xF4 && byte(1) > 0x8F) return nullptr;
-        return lead + 4;
-    }
-    return nullptr;
+/// Where the code point that starts here ends; a null pointer when its bytes are no UTF-8.
+const char* JSONReader::wellFormedSequence(const char* lead) const {
+    const auto decoded = firstCodePoint({lead, static_cast<std::size_t>(end_ - lead)});
+    return decoded.isValid ? lead + decoded.length : nullptr;
 }
 
 std::optional<std::string_view> JSONReader::numberText() {

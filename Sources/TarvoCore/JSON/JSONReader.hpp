@@ -104,7 +104,7 @@ class JSONReader {
     bool skipNumber();
     bool escape();
     std::optional<std::uint32_t> hexQuad();
-    const char* wellFormedSequence(const char* lead);
+    const char* wellFormedSequence(const char* lead) const;
 
     const char* start_;
     const char* at_;

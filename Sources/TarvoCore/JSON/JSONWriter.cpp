@@ -6,35 +6,10 @@
 
 #include "JSON/JSONValue.hpp"
 #include "JSON/PlainRun.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
-
-/// How many bytes of the text's start form one well-formed UTF-8 sequence; 0 when the first byte starts none.
-std::size_t sequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto first = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (first < 0x80) return 1;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    }
-    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
 
 template <class Number>
 void appendNumber(std::string& out, Number value) {
@@ -98,45 +73,46 @@ void JSONWriter::quoted(std::string_view text) {
         if (at == text.size()) break;
         const auto c = static_cast<unsigned char>(text[at]);
         if (c >= 0x80) {
-            const auto length = sequenceLength(text.substr(at));
-            if (length > 0) {
-                at += length;
-                continue;
+            const auto decoded = firstCodePoint(text.substr(at));
+            if (!decoded.isValid) {
+                flush();
+                appendCodePoint(out_, replacementCharacter);
+                written = at + decoded.length;
             }
-            flush();
-            out_ += "\xEF\xBF\xBD";
-        } else if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !style_.escapedSlashes)) {
+            at += decoded.length;
+            continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !style_.escapedSlashes)) {
             ++at;
             continue;
-        } else {
-            flush();
-            out_ += '\\';
-            switch (c) {
-                case '"':
-                case '\\':
-                case '/':
-                    out_ += static_cast<char>(c);
-                    break;
-                case '\b':
-                    out_ += 'b';
-                    break;
-                case '\f':
-                    out_ += 'f';
-                    break;
-                case '\n':
-                    out_ += 'n';
-                    break;
-                case '\r':
-                    out_ += 'r';
-                    break;
-                case '\t':
-                    out_ += 't';
-                    break;
-                default:
-                    out_ += "u00";
-                    out_ += "0123456789abcdef"[c >> 4];
-                    out_ += "0123456789abcdef"[c & 15];
-            }
+        }
+        flush();
+        out_ += '\\';
+        switch (c) {
+            case '"':
+            case '\\':
+            case '/':
+                out_ += static_cast<char>(c);
+                break;
+            case '\b':
+                out_ += 'b';
+                break;
+            case '\f':
+                out_ += 'f';
+                break;
+            case '\n':
+                out_ += 'n';
+                break;
+            case '\r':
+                out_ += 'r';
+                break;
+            case '\t':
+                out_ += 't';
+                break;
+            default:
+                out_ += "u00";
+                out_ += "0123456789abcdef"[c >> 4];
+                out_ += "0123456789abcdef"[c & 15];
         }
         written = ++at;
     }

@@ -30,7 +30,7 @@ TEST(JSONValueTests, WritesSortedKeysInBothLayouts) {
 
 TEST(JSONValueTests, WritesWhatIsNotUTF8AsReplacementCharacters) {
     EXPECT_EQ(JSONValue("a\xC3(\xF0\x9F\x98z\xED\xA0\x80\x01\x7F").serialized(),
-              "\"a\uFFFD(\uFFFD\uFFFD\uFFFDz\uFFFD\uFFFD\uFFFD\\u0001\x7F\"");
+              "\"a\uFFFD(\uFFFDz\uFFFD\uFFFD\uFFFD\\u0001\x7F\"");
 }
 
 TEST(JSONValueTests, ComparesByValue) {
