@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "JSON/JSONCodec.hpp"
+
+namespace tarvo {
+
+/// One complaint about a definition, shown to the person next to it.
+struct DefinitionIssue {
+    enum class Severity { error, warning };
+
+    Severity severity = Severity::error;
+    std::string field;
+    std::string message;
+
+    static DefinitionIssue error(std::string field, std::string message) {
+        return {Severity::error, std::move(field), std::move(message)};
+    }
+    static DefinitionIssue warning(std::string field, std::string message) {
+        return {Severity::warning, std::move(field), std::move(message)};
+    }
+
+    bool operator==(const DefinitionIssue&) const = default;
+};
+
+template <>
+inline constexpr auto wire<DefinitionIssue::Severity> = words<DefinitionIssue::Severity>(
+    {{DefinitionIssue::Severity::error, "error"}, {DefinitionIssue::Severity::warning, "warning"}});
+
+}  // namespace tarvo
