@@ -1,0 +1,7 @@
+#include "Providers/FileSnapshot.hpp"
+
+namespace tarvo {
+
+FileSnapshot::~FileSnapshot() = default;
+
+}  // namespace tarvo
