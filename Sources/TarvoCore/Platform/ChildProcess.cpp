@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "Platform/ExecutableSearch.hpp"
 
 namespace tarvo {
 namespace {
@@ -98,25 +99,13 @@ std::string_view searchPath(const ChildProcessRequest& request) {
     return ours == nullptr ? std::string_view() : std::string_view(ours);
 }
 
-/// The path to run for a program's name. Empty entries of the search path, which would mean whatever
-/// directory the process stands in, count for nothing.
+/// The path to run for a program's name.
 Result<std::string, int> locate(const std::string& program, std::string_view directories) {
     if (program.empty()) return failure(ENOENT);
     if (program.find('/') != std::string::npos) return program;
-    int code = ENOENT;
-    while (!directories.empty()) {
-        const auto colon = std::min(directories.find(':'), directories.size());
-        const auto directory = directories.substr(0, colon);
-        directories.remove_prefix(std::min(colon + 1, directories.size()));
-        if (directory.empty()) continue;
-        std::string candidate(directory);
-        candidate.append("/").append(program);
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        code = EACCES;
-    }
-    return failure(code);
+    const auto found = findExecutable(program, directories);
+    if (!found) return failure(found.error());
+    return found->native();
 }
 
 std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
