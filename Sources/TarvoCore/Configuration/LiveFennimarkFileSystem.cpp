@@ -28,8 +28,12 @@ bool LiveFennimarkFileSystem::directoryExists(const std::filesystem::path& path)
 }
 
 bool LiveFennimarkFileSystem::fileExists(const std::filesystem::path& path) const {
+    if (path.native().find('\0') != std::string::npos) return false;
     std::error_code failed;
-    return path.native().find('\0') == std::string::npos && std::filesystem::exists(path, failed);
+    if (std::filesystem::exists(path, failed)) return true;
+    // A link that leads round in a circle is there, even though nothing can be reached through it.
+    return failed == std::errc::too_many_symbolic_link_levels &&
+           std::filesystem::is_symlink(std::filesystem::symlink_status(path, failed));
 }
 
 std::optional<std::string> LiveFennimarkFileSystem::readFile(const std::filesystem::path& path) const {
