@@ -88,5 +88,62 @@ TEST(ProviderRenderingTests, ASkillStandsLineForLine) {
     EXPECT_TRUE(ManagedArtifact::isManaged(text));
 }
 
+/// A definition's body as it is read back: the managed header stands at its head.
+std::string managedBody(const std::string& body) {
+    return std::string(FennimarkMarkers::managedHeader) + (body.empty() ? "" : "\n\n" + body);
+}
+
+AgentDefinition readBack(const AgentDefinition& agent) {
+    return AgentDefinition::parse(agent.fileURL, ProviderRendering::agentMarkdown(agent, std::nullopt),
+                                  agent.source);
+}
+
+TEST(ProviderRenderingTests, WhatIsRenderedReadsBackTheSame) {
+    AgentDefinition agent;
+    agent.fileURL = "/p/agents/a.md";
+    for (const std::string text : {"plain", "a: b", "#1", "[x]", "it's", "'quoted", " padded ", "---", "- a",
+                                   "C:\\dir", "grüße", ""}) {
+        agent.name = text;
+        agent.description = text;
+        agent.model = text.empty() ? std::nullopt : std::optional(text);
+        for (const auto& tools :
+             {std::optional<std::vector<std::string>>(), std::optional(std::vector<std::string>()),
+              std::optional(std::vector<std::string>{"Read", "Bash(git log:*)"})}) {
+            agent.tools = tools;
+            for (const auto& skills :
+                 {std::vector<std::string>(), std::vector<std::string>{"a", "b: c, d"}}) {
+                agent.skills = skills;
+                for (const std::string body : {"", "One.\n\n---\nTwo: 2", "<!-- fennimark:end -->"}) {
+                    auto expected = agent;
+                    agent.systemPrompt = body;
+                    expected.systemPrompt = managedBody(body);
+                    // A backslash is doubled in quotes and not undone: "C:\\dir" needs them.
+                    if (text == "C:\\dir") {
+                        EXPECT_NE(readBack(agent), expected);
+                    } else {
+                        EXPECT_EQ(readBack(agent), expected)
+                            << ProviderRendering::agentMarkdown(agent, std::nullopt);
+                    }
+                }
+            }
+        }
+    }
+
+    SkillDefinition skill;
+    skill.name = "lint";
+    skill.description = "Lints: all";
+    skill.directory = "/p/skills/lint";
+    skill.license = "MIT";
+    skill.compatibility = "# any";
+    skill.metadata = {{"a", "x: y"}, {"b", ""}, {"c", "1.0"}};
+    skill.allowedTools = {"Read", "Bash(git:*)"};
+    skill.body = "Run it.\n  - and on";
+    auto expected = skill;
+    expected.body = managedBody(skill.body);
+    EXPECT_EQ(SkillDefinition::parse("/p/skills/lint/SKILL.md",
+                                     ProviderRendering::skillMarkdown(skill, std::nullopt), skill.source),
+              expected);
+}
+
 }  // namespace
 }  // namespace tarvo
