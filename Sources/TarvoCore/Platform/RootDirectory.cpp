@@ -152,7 +152,7 @@ struct RootDirectory::Place {
 RootDirectory::RootDirectory(Path path, FileDescriptor descriptor, Resolution resolution)
     : path_(std::move(path)), descriptor_(std::move(descriptor)), resolution_(resolution) {}
 
-RootDirectory::File::File(Path path, FileDescriptor descriptor, const Sight& sight)
+RootDirectory::File::File(std::string path, FileDescriptor descriptor, const Sight& sight)
     : path_(std::move(path)), descriptor_(std::move(descriptor)), sight_(sight) {}
 
 tl::unexpected<FileError> RootDirectory::fail(const char* action, const Path& name, int code) const {
@@ -235,7 +235,7 @@ Result<Sight, FileError> RootDirectory::look(const Path& name) const {
 
 Result<std::string, FileError> RootDirectory::File::read(std::size_t maxBytes) const {
     auto bytes = readToEnd(descriptor_, static_cast<std::size_t>(sight_.size), maxBytes);
-    if (!bytes) return failure(FileError{"read", path_.native(), bytes.error()});
+    if (!bytes) return failure(FileError{"read", path_, bytes.error()});
     return *std::move(bytes);
 }
 
@@ -249,7 +249,7 @@ Result<RootDirectory::File, FileError> RootDirectory::openFile(const Path& name)
     struct stat status {};
     if (::fstat(file->number(), &status) != 0) return fail("open", name, errno);
     if (const int code = refusalOf(status); code != 0) return fail("read", name, code);
-    return File(path_ / *inside, *std::move(file), sightOf(status));
+    return File((path_ / name).native(), *std::move(file), sightOf(status));
 }
 
 Result<std::string, FileError> RootDirectory::read(const Path& name, std::size_t maxBytes) const {

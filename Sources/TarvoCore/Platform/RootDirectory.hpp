@@ -60,9 +60,9 @@ class RootDirectory {
 
       private:
         friend class RootDirectory;
-        File(std::filesystem::path path, FileDescriptor descriptor, const Sight& sight);
+        File(std::string path, FileDescriptor descriptor, const Sight& sight);
 
-        std::filesystem::path path_;
+        std::string path_;
         FileDescriptor descriptor_;
         Sight sight_;
     };

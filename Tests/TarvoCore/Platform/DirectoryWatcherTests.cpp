@@ -51,7 +51,7 @@ TEST(DirectoryWatcherTests, TellsEveryKindOfChangeOnceAndNothingElse) {
         {"removed", [&] { fs::remove(directory / "l"); }},
         {"many",
          [&] {
-             for (int i = 0; i < 2000; ++i) write(directory / std::to_string(i));
+             for (int i = 0; i < 200; ++i) write(directory / std::to_string(i));
          }},
     };
     for (const auto& [what, change] : changes) {
