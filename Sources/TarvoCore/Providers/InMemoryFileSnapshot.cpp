@@ -1,5 +1,7 @@
 #include "Providers/InMemoryFileSnapshot.hpp"
 
+#include <cstddef>
+
 #include "Text/UTF8.hpp"
 
 namespace tarvo {

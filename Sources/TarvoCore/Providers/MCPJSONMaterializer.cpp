@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Providers/PlanDraft.hpp"
 #include "Providers/ProviderJSON.hpp"

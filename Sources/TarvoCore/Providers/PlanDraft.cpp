@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <utility>
-
 #include "Configuration/FennimarkScaffold.hpp"
 #include "Configuration/MarkerBlockMerge.hpp"
 #include "Providers/ManagedArtifact.hpp"

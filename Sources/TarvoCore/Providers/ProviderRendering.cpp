@@ -1,6 +1,7 @@
 #include "Providers/ProviderRendering.hpp"
 
-#include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "Configuration/FennimarkMarkers.hpp"

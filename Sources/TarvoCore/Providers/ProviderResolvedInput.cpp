@@ -1,6 +1,7 @@
 #include "Providers/ProviderResolvedInput.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace tarvo {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
