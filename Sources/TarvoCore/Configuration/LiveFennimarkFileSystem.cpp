@@ -14,9 +14,11 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& d
     std::vector<std::filesystem::path> paths;
     const auto entries = listDirectory(directory);
     if (!entries) return paths;
+    // Put together as text, a path is taken apart once and not once for each of its halves.
+    const auto prefix = (directory / "").native();
     for (const auto& entry : *entries) {
         if (entry.name.front() == '.' || (entry.kind == FileKind::directory) != wantsDirectories) continue;
-        paths.push_back(directory / entry.name);
+        paths.emplace_back(prefix + entry.name);
     }
     return paths;
 }
