@@ -8,6 +8,7 @@ namespace tarvo {
 
 bool HomeDirectoryGuard::isHomeOrAncestor(const std::filesystem::path& path,
                                           const std::filesystem::path& home) {
+    if (home.empty()) return false;
     const auto candidate = standardPath(path);
     const auto guarded = standardPath(home);
     return std::mismatch(candidate.begin(), candidate.end(), guarded.begin(), guarded.end()).first ==

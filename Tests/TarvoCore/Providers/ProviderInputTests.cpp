@@ -17,6 +17,7 @@ TEST(ProviderInputTests, TheHomeDirectoryAndWhatItLiesInAreGuarded) {
         EXPECT_TRUE(HomeDirectoryGuard::isHomeOrAncestor(path, "/home/u/")) << path;
     for (const auto* path : {"/home/u/p", "/home/user", "/hom", "/home/v", "/home/u/../v"})
         EXPECT_FALSE(HomeDirectoryGuard::isHomeOrAncestor(path, "/home/u")) << path;
+    EXPECT_FALSE(HomeDirectoryGuard::isHomeOrAncestor(std::filesystem::current_path(), ""));
 }
 
 TEST(ProviderInputTests, TheProjectRootIsNeverTheHomeByAccident) {
