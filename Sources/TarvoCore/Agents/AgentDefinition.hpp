@@ -27,6 +27,9 @@ struct AgentDefinition {
     [[nodiscard]] static AgentDefinition parse(std::filesystem::path agentFile, std::string_view contents,
                                                DefinitionSource source);
 
+    /// The file's name without its extension.
+    [[nodiscard]] std::string fileStem() const;
+
     [[nodiscard]] std::vector<DefinitionIssue> validate() const;
     /// No issue is an error; warnings do not count.
     [[nodiscard]] bool isValid() const;

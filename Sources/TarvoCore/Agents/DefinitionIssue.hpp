@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "JSON/JSONCodec.hpp"
 
@@ -24,6 +25,9 @@ struct DefinitionIssue {
 
     bool operator==(const DefinitionIssue&) const = default;
 };
+
+/// Whether one of them is an error; warnings make nothing invalid.
+[[nodiscard]] bool holdsError(const std::vector<DefinitionIssue>& issues);
 
 template <>
 inline constexpr auto wire<DefinitionIssue::Severity> = words<DefinitionIssue::Severity>(

@@ -29,6 +29,9 @@ struct SkillDefinition {
     [[nodiscard]] static SkillDefinition parse(const std::filesystem::path& skillFile,
                                                std::string_view contents, DefinitionSource source);
 
+    /// The last component of `directory`.
+    [[nodiscard]] std::string directoryName() const;
+
     [[nodiscard]] std::vector<DefinitionIssue> validate() const;
     /// No issue is an error; warnings do not count.
     [[nodiscard]] bool isValid() const;

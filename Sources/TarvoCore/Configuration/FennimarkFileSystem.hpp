@@ -17,7 +17,7 @@ struct FennimarkFileSystem {
 
     /// True for a directory only.
     [[nodiscard]] virtual bool directoryExists(const std::filesystem::path& path) const = 0;
-    /// True when the path exists, whatever it is.
+    /// True when the path exists, whatever it is: a directory, a FIFO, a link that leads round in a circle.
     [[nodiscard]] virtual bool fileExists(const std::filesystem::path& path) const = 0;
     /// The file as text, or nothing on any failure, broken UTF-8 included.
     [[nodiscard]] virtual std::optional<std::string> readFile(const std::filesystem::path& path) const = 0;

@@ -14,9 +14,11 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& d
     std::vector<std::filesystem::path> paths;
     const auto entries = listDirectory(directory);
     if (!entries) return paths;
+    // Put together as text, a path is taken apart once and not once for each of its halves.
+    const auto prefix = (directory / "").native();
     for (const auto& entry : *entries) {
         if (entry.name.front() == '.' || (entry.kind == FileKind::directory) != wantsDirectories) continue;
-        paths.push_back(directory / entry.name);
+        paths.emplace_back(prefix + entry.name);
     }
     return paths;
 }
@@ -28,8 +30,12 @@ bool LiveFennimarkFileSystem::directoryExists(const std::filesystem::path& path)
 }
 
 bool LiveFennimarkFileSystem::fileExists(const std::filesystem::path& path) const {
+    if (path.native().find('\0') != std::string::npos) return false;
     std::error_code failed;
-    return path.native().find('\0') == std::string::npos && std::filesystem::exists(path, failed);
+    if (std::filesystem::exists(path, failed)) return true;
+    // A link that leads round in a circle is there, even though nothing can be reached through it.
+    return failed == std::errc::too_many_symbolic_link_levels &&
+           std::filesystem::is_symlink(std::filesystem::symlink_status(path, failed));
 }
 
 std::optional<std::string> LiveFennimarkFileSystem::readFile(const std::filesystem::path& path) const {

@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "Platform/FileDescriptor.hpp"
-#include "Platform/Random.hpp"
+#include "Platform/RegularFile.hpp"
+#include "Platform/TemporaryEntry.hpp"
 
 namespace tarvo {
 namespace {
@@ -33,62 +35,6 @@ std::optional<struct stat> statusOf(const Path& path) {
     if (holdsNul(path) || ::stat(path.c_str(), &status) != 0) return std::nullopt;
     return status;
 }
-
-/// Zero for a regular file, else the error that tells why it cannot be read as one.
-int refusalOf(const struct stat& status) {
-    if (S_ISREG(status.st_mode)) return 0;
-    return S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP;
-}
-
-int writeAll(const FileDescriptor& file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(file.number(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-/// A file under a name of its own that goes away again unless it was renamed.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const Path& directory)
-        : path_(directory / (".tarvo-" + secureRandomHex(8) + ".tmp")) {}
-    ~TemporaryFile() {
-        if (created_) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int create(mode_t mode) {
-        file_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (!file_.isOpen()) return errno;
-        created_ = true;
-        // An odd umask may have taken rights from the owner as well.
-        const bool forOwnerAlone = (mode & 077) == 0;
-        return forOwnerAlone && ::fchmod(file_.number(), mode) != 0 ? errno : 0;
-    }
-
-    int fill(std::string_view bytes) {
-        const int code = writeAll(file_, bytes);
-        const int closeCode = file_.close();
-        return code != 0 ? code : closeCode;
-    }
-
-    int renameTo(const Path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-        created_ = false;
-        return 0;
-    }
-
-  private:
-    Path path_;
-    FileDescriptor file_;
-    bool created_ = false;
-};
 
 FileKind kindOf(int directory, const dirent& entry) {
     switch (entry.d_type) {
@@ -142,33 +88,15 @@ Result<std::string, FileError> readOwnFile(const Path& path, std::size_t maxByte
     if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fail("open", path, errno);
     if (const int code = refusalOf(status); code != 0) return fail("read", path, code);
 
-    const auto expected = static_cast<std::size_t>(status.st_size);
-    if (expected > maxBytes) return fail("read", path, EFBIG);
-    // The size is only a hint: it is zero for files that the kernel makes up, and a file may grow meanwhile.
-    constexpr std::size_t smallestStep = 4096;
-    std::string bytes;
-    std::size_t length = 0;
-    bytes.resize(expected == 0 ? smallestStep : expected + 1);
-    while (true) {
-        if (length == bytes.size()) bytes.resize(length + std::max(length, smallestStep));
-        const auto count = ::read(file.number(), bytes.data() + length, bytes.size() - length);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return fail("read", path, errno);
-        }
-        length += static_cast<std::size_t>(count);
-        if (length > maxBytes) return fail("read", path, EFBIG);
-        // A file that told its size and gives no more than that has ended.
-        if (count == 0 || (length == expected && length < bytes.size())) break;
-    }
-    bytes.resize(length);
-    return bytes;
+    auto bytes = readToEnd(file, static_cast<std::size_t>(status.st_size), maxBytes);
+    if (!bytes) return fail("read", path, bytes.error());
+    return *std::move(bytes);
 }
 
 Result<void, FileError> writeFileAtomically(const Path& path, std::string_view bytes, mode_t mode) {
     if (holdsNul(path)) return fail("write", path, EINVAL);
-    TemporaryFile temporary(path.parent_path());
-    if (const int code = temporary.create(mode); code != 0) return fail("create", path, code);
+    TemporaryEntry temporary(AT_FDCWD, path.parent_path());
+    if (const int code = temporary.createFile(mode); code != 0) return fail("create", path, code);
     if (const int code = temporary.fill(bytes); code != 0) return fail("write", path, code);
     if (const int code = temporary.renameTo(path); code != 0) return fail("replace", path, code);
     return {};

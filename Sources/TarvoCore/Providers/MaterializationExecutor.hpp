@@ -10,6 +10,16 @@ namespace tarvo {
 
 /// Carries plans out beneath one directory. Blocks on the disk; two executors on one project do not guard
 /// against each other.
+///
+/// Nothing is written outside the directory or through a link, and nothing that a person wrote is replaced:
+/// - A file that holds the wanted contents already is skipped, whatever the condition of its write.
+/// - Otherwise the condition is checked against what stands there at that moment, and again just before the
+///   file is replaced. A file without text (no UTF-8, too long, not to be read) counts as a person's. A
+///   directory, a FIFO or a device is never replaced.
+/// - A link is replaced, never followed, and what it leads to stays as it is. Under `NoUserFile` any link may
+///   go. Under `SameText` the text that it leads to now must be the one that the plan was made from, read as
+///   the planner read it, or there must be nothing at its end if the plan was made from no text: the new file
+///   then says all that was to be read at the path.
 class MaterializationExecutor {
   public:
     struct Outcome {

@@ -11,6 +11,7 @@
 #include "Agents/AgentDefinition.hpp"
 #include "Agents/SkillDefinition.hpp"
 #include "Configuration/ResolutionTier.hpp"
+#include "JSON/JSONCodec.hpp"
 #include "JSON/JSONValue.hpp"
 
 namespace tarvo {
@@ -108,5 +109,30 @@ struct ProviderResolvedInput {
 
     bool operator==(const ProviderResolvedInput&) const = default;
 };
+
+template <>
+inline constexpr auto wire<ProviderProvenanceRef> = record(
+    required("tier", &ProviderProvenanceRef::tier), required("tierLabel", &ProviderProvenanceRef::tierLabel),
+    absentWhenEmpty("sourcePath", &ProviderProvenanceRef::sourcePath),
+    required("depth", &ProviderProvenanceRef::depth));
+
+template <>
+inline constexpr auto wire<ProviderLayerRef> = record(required("tier", &ProviderLayerRef::tier),
+                                                      required("tierLabel", &ProviderLayerRef::tierLabel),
+                                                      absentWhenEmpty("root", &ProviderLayerRef::root),
+                                                      required("depth", &ProviderLayerRef::depth));
+
+template <>
+inline constexpr auto wire<ProviderWarningRef> = record(required("kind", &ProviderWarningRef::kind),
+                                                        required("message", &ProviderWarningRef::message),
+                                                        required("byteCount", &ProviderWarningRef::byteCount),
+                                                        required("cap", &ProviderWarningRef::cap));
+
+template <>
+inline constexpr auto wire<ProviderDiagnosticRef> = record(
+    required("kind", &ProviderDiagnosticRef::kind), required("severity", &ProviderDiagnosticRef::severity),
+    required("message", &ProviderDiagnosticRef::message), required("tier", &ProviderDiagnosticRef::tier),
+    required("tierLabel", &ProviderDiagnosticRef::tierLabel),
+    absentWhenEmpty("sourcePath", &ProviderDiagnosticRef::sourcePath));
 
 }  // namespace tarvo

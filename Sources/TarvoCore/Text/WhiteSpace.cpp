@@ -5,13 +5,28 @@
 namespace tarvo {
 namespace {
 
-std::string_view withoutLeadingWhiteSpace(std::string_view text) {
+template <bool (*isOfClass)(char32_t)>
+std::string_view withoutLeading(std::string_view text) {
     while (!text.empty()) {
         const auto first = firstCodePoint(text);
-        if (!isWhiteSpace(first.codePoint)) break;
+        if (!isOfClass(first.codePoint)) break;
         text.remove_prefix(first.length);
     }
     return text;
+}
+
+template <bool (*isOfClass)(char32_t)>
+std::string_view withoutTrailing(std::string_view text) {
+    while (!text.empty()) {
+        const auto last = lastCodePoint(text);
+        if (!isOfClass(last.codePoint)) break;
+        text.remove_suffix(last.length);
+    }
+    return text;
+}
+
+std::string_view withoutLeadingWhiteSpace(std::string_view text) {
+    return withoutLeading<isWhiteSpace>(text);
 }
 
 /// The bytes up to the first white space.
@@ -28,13 +43,11 @@ std::size_t wordLength(std::string_view text) {
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
-    text = withoutLeadingWhiteSpace(text);
-    while (!text.empty()) {
-        const auto last = lastCodePoint(text);
-        if (!isWhiteSpace(last.codePoint)) break;
-        text.remove_suffix(last.length);
-    }
-    return text;
+    return withoutTrailing<isWhiteSpace>(withoutLeadingWhiteSpace(text));
+}
+
+std::string_view trimmedOfInlineSpace(std::string_view text) {
+    return withoutTrailing<isInlineSpace>(withoutLeading<isInlineSpace>(text));
 }
 
 bool isBlank(std::string_view text) {

@@ -17,6 +17,12 @@ namespace tarvo {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+/// What keeps words apart within a line: the tab and the general category Zs, so white space that ends no
+/// line.
+[[nodiscard]] constexpr bool isInlineSpace(char32_t c) {
+    return isWhiteSpace(c) && !isLineSeparator(c);
+}
+
 /// The general category Cc: U+0000 to U+001F and U+007F to U+009F.
 [[nodiscard]] constexpr bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -26,6 +32,9 @@ namespace tarvo {
 
 /// The text without the white space, line separators included, at both its ends.
 [[nodiscard]] std::string_view trimmed(std::string_view text);
+
+/// The text without the inline space at both its ends.
+[[nodiscard]] std::string_view trimmedOfInlineSpace(std::string_view text);
 
 /// Whether there is nothing but white space.
 [[nodiscard]] bool isBlank(std::string_view text);

@@ -44,6 +44,11 @@ TEST(LiveFennimarkFileSystemTests, TellsDirectoriesFromWhatElseExists) {
     EXPECT_TRUE(disk.fileExists(root / "file"));
     EXPECT_TRUE(disk.markerExists(root / "file"));
     EXPECT_FALSE(disk.markerExists(root / "none"));
+    std::filesystem::create_symlink("loop", root / "loop");
+    std::filesystem::create_symlink("nowhere", root / "dangling");
+    EXPECT_TRUE(disk.fileExists(root / "loop"));
+    EXPECT_FALSE(disk.fileExists(root / "loop" / "below"));
+    EXPECT_FALSE(disk.fileExists(root / "dangling"));
     EXPECT_FALSE(disk.fileExists(std::string((root / "file").native() + '\0' + "x")));
 }
 

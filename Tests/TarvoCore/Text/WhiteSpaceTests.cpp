@@ -10,7 +10,7 @@
 namespace tarvo {
 namespace {
 
-TEST(WhiteSpaceTests, TheThreeClassesHoldExactlyTheirCodePoints) {
+TEST(WhiteSpaceTests, TheClassesHoldExactlyTheirCodePoints) {
     std::set<char32_t> white = {0x20, 0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t c = 9; c <= 13; ++c) white.insert(c);
     for (char32_t c = 0x2000; c <= 0x200A; ++c) white.insert(c);
@@ -18,6 +18,8 @@ TEST(WhiteSpaceTests, TheThreeClassesHoldExactlyTheirCodePoints) {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         ASSERT_EQ(isWhiteSpace(c), white.count(c) == 1) << static_cast<std::uint32_t>(c);
         ASSERT_EQ(isLineSeparator(c), line.count(c) == 1) << static_cast<std::uint32_t>(c);
+        ASSERT_EQ(isInlineSpace(c), white.count(c) == 1 && line.count(c) == 0)
+            << static_cast<std::uint32_t>(c);
         ASSERT_EQ(isControl(c), c < 32 || (c >= 127 && c < 160)) << static_cast<std::uint32_t>(c);
     }
 }
@@ -28,6 +30,7 @@ TEST(WhiteSpaceTests, TrimsAndSplitsAtWideSpacesAndKeepsWhatOnlyLooksLikeThem) {
     const std::string zeroWidth = "\xE2\x80\x8B";
     const std::string nextLine = "\xC2\x85";
     EXPECT_EQ(trimmed(ideographic + " \r\na b" + nextLine + noBreak), "a b");
+    EXPECT_EQ(trimmedOfInlineSpace(noBreak + "\t\na\r " + ideographic), "\na\r");
     EXPECT_EQ(trimmed(zeroWidth + " "), zeroWidth);
     // Bytes that end a wide space are none of their own, and an incomplete one is not white.
     EXPECT_EQ(trimmed(std::string("x\x80\xA0 ")), "x\x80\xA0");

@@ -1,0 +1,140 @@
+// Resolving a configuration beside only reading the files it is made of: 300 agents, 300 skills and 100
+// memory files over five layers, each settings file included, all of it in the page cache.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Configuration/FennimarkResolver.hpp"
+#include "Configuration/LiveFennimarkFileSystem.hpp"
+#include "Platform/Files.hpp"
+
+namespace tarvo {
+namespace {
+
+using Path = std::filesystem::path;
+
+constexpr int layerCount = 5;
+constexpr int agentsPerLayer = 60;
+constexpr int skillsPerLayer = 60;
+constexpr int memoryFilesPerLayer = 20;
+
+std::string prose(std::size_t bytes) {
+    constexpr std::string_view sentence = "Look at the change as a whole before you look at its lines.\n";
+    std::string text;
+    while (text.size() < bytes) text += sentence;
+    return text;
+}
+
+std::string agentText(const std::string& name) {
+    return "---\nname: " + name +
+           "\ndescription: Reviews a change for correctness, and says what it would do instead.\n"
+           "tools: Read, Grep, Glob, Bash\nmodel: opus\nskills:\n  - testing\n  - 'style'\n---\n\n" +
+           prose(1500);
+}
+
+std::string skillText(const std::string& name) {
+    return "---\nname: " + name +
+           "\ndescription: \"Ships the service: builds, tags and rolls it out.\"\nlicense: MIT\n"
+           "allowed-tools: Read Bash(git:*)\nmetadata:\n  author: ada\n  version: \"1.2\"\n---\n\n# "
+           "Steps\n\n" +
+           prose(2500);
+}
+
+std::string settingsText(int layer) {
+    std::string text = "{\"layer\":" + std::to_string(layer);
+    for (int group = 0; group < 8; ++group) {
+        text += ",\"group" + std::to_string(group) + "\":{\"shared\":" + std::to_string(layer);
+        for (int i = 0; i < 5; ++i)
+            text += ",\"of-" + std::to_string(layer) + '-' + std::to_string(i) + "\":[true,\"x\"]";
+        text += '}';
+    }
+    return text + '}';
+}
+
+/// A project four directories deep and a home, gone again at the end.
+class Project {
+  public:
+    Project() {
+        std::string name = (std::filesystem::temp_directory_path() / "tarvo-bench-XXXXXX").native();
+        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
+        root_ = name;
+        std::filesystem::create_directories(root_ / "repo/.git");
+        auto directory = root_ / "home";
+        for (int layer = 0; layer < layerCount; ++layer) {
+            fill(directory / ".fennimark", layer);
+            directory = layer == 0 ? root_ / "repo" : directory / ("level" + std::to_string(layer));
+            if (layer + 1 < layerCount) cwd_ = directory;
+        }
+    }
+    ~Project() { std::filesystem::remove_all(root_); }
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    [[nodiscard]] const Path& cwd() const { return cwd_; }
+    [[nodiscard]] Path home() const { return root_ / "home"; }
+    [[nodiscard]] const std::vector<Path>& files() const { return files_; }
+
+  private:
+    void write(const Path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        if (!writeFileAtomically(path, text)) throw std::runtime_error("cannot write " + path.native());
+        files_.push_back(path);
+    }
+
+    /// Half of the names are the same in each layer, so half of the definitions replace another.
+    void fill(const Path& directory, int layer) {
+        const auto numbered = [&](const char* word, int i, int count) {
+            return word + std::to_string(i < count / 2 ? i : layer * count + i);
+        };
+        for (int i = 0; i < agentsPerLayer; ++i) {
+            const auto name = numbered("agent", i, agentsPerLayer);
+            write(directory / "agents" / (name + ".md"), agentText(name));
+        }
+        for (int i = 0; i < skillsPerLayer; ++i) {
+            const auto name = numbered("skill", i, skillsPerLayer);
+            write(directory / "skills" / name / "SKILL.md", skillText(name));
+        }
+        for (int i = 0; i < memoryFilesPerLayer; ++i)
+            write(directory / "memory" / (numbered("note", i, memoryFilesPerLayer) + ".md"), prose(4000));
+        write(directory / "settings.json", settingsText(layer));
+    }
+
+    Path root_;
+    Path cwd_;
+    std::vector<Path> files_;
+};
+
+const Project& project() {
+    static const Project instance;
+    return instance;
+}
+
+void onlyRead(benchmark::State& state) {
+    const auto& disk = FennimarkFileSystem::live();
+    for (auto _ : state) {
+        for (const auto& file : project().files()) benchmark::DoNotOptimize(disk.readFile(file));
+    }
+    state.counters["files"] = static_cast<double>(project().files().size());
+}
+
+void resolve(benchmark::State& state) {
+    const FennimarkResolver resolver(FennimarkFileSystem::live(), {.homeDirectory = project().home()});
+    const auto config = resolver.resolve(project().cwd());
+    if (config.layers.size() != layerCount || !config.diagnostics.empty())
+        return state.SkipWithError("the project is not what it should be");
+    for (auto _ : state) benchmark::DoNotOptimize(resolver.resolve(project().cwd()));
+    state.counters["files"] = static_cast<double>(project().files().size());
+}
+
+BENCHMARK(onlyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(resolve)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+}  // namespace
+}  // namespace tarvo
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "Platform/FileDescriptor.hpp"
+
+namespace tarvo {
+
+/// A file or a link that is made under a name of its own beside the one it is meant for, and goes away again
+/// unless it was renamed to it. Every function gives zero or the system's error number.
+class TemporaryEntry {
+  public:
+    /// `directory` is what relative paths start from: a descriptor that stays open meanwhile, or AT_FDCWD.
+    /// The entry is made in `in`, a path seen from there.
+    TemporaryEntry(int directory, const std::filesystem::path& in);
+    ~TemporaryEntry();
+    TemporaryEntry(const TemporaryEntry&) = delete;
+    TemporaryEntry& operator=(const TemporaryEntry&) = delete;
+
+    /// A file with `mode` from its first moment: exactly, if it gives rights to the owner alone, else
+    /// narrowed by the umask.
+    [[nodiscard]] int createFile(mode_t mode);
+    /// Gives the file exactly these rights.
+    [[nodiscard]] int setMode(mode_t mode);
+    /// Writes all of the file and closes it.
+    [[nodiscard]] int fill(std::string_view bytes);
+
+    [[nodiscard]] int createLink(const std::filesystem::path& target);
+
+    /// Puts it in the place of whatever is there, a directory excepted.
+    [[nodiscard]] int renameTo(const std::filesystem::path& name);
+    /// The same where nothing may be: EEXIST.
+    [[nodiscard]] int renameToFree(const std::filesystem::path& name);
+
+  private:
+    int directory_;
+    std::filesystem::path path_;
+    FileDescriptor file_;
+    bool exists_ = false;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Providers/MaterializationPlan.hpp"
+#include "Providers/ProviderResolvedInput.hpp"
+
+namespace tarvo::FennimarkProviderMaterializer {
+
+/// What was resolved, where it came from and what is amiss, for a person; with plans, what they would do.
+/// Lines without a line feed after the last. Names and descriptions stand as their files have them, control
+/// characters included: showing them safely is up to whoever prints it.
+[[nodiscard]] std::string doctorReport(
+    const ProviderResolvedInput& input,
+    const std::optional<std::vector<MaterializationPlan>>& plans = std::nullopt);
+
+}  // namespace tarvo::FennimarkProviderMaterializer

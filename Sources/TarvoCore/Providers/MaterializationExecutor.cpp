@@ -1,0 +1,263 @@
+#include "Providers/MaterializationExecutor.hpp"
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "Configuration/LiveFennimarkFileSystem.hpp"
+#include "Platform/Files.hpp"
+#include "Providers/ManagedArtifact.hpp"
+#include "Text/UTF8.hpp"
+
+namespace tarvo {
+namespace {
+
+using Path = std::filesystem::path;
+using Kind = RootDirectory::Kind;
+using Sight = RootDirectory::Sight;
+using Outcome = MaterializationExecutor::Outcome;
+using CreateDirectory = PlannedFileOperation::CreateDirectory;
+using WriteFile = PlannedFileOperation::WriteFile;
+using Symlink = PlannedFileOperation::Symlink;
+
+constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
+
+std::string outsideNote(const Path& path) {
+    return "Refused to write outside the project: " + path.native();
+}
+
+std::string linkOnTheWayNote(const Path& path) {
+    return "Refused to follow a link on the way to: " + path.native();
+}
+
+std::string userFileNote(const Path& path) {
+    return "Refused to replace a non-managed file at " + path.native();
+}
+
+std::string changedNote(const Path& path) {
+    return "Changed since the plan was made; left untouched, running again takes it up: " + path.native();
+}
+
+std::string reasonNote(const char* attempt, const Path& path, int code) {
+    return "Could not " + std::string(attempt) + ' ' + path.native() + ": " +
+           std::generic_category().message(code);
+}
+
+std::string failureNote(const char* attempt, const Path& path, int code) {
+    switch (code) {
+        case EXDEV:
+            return outsideNote(path);
+        case ELOOP:
+            return linkOnTheWayNote(path);
+        case ESTALE:
+            return changedNote(path);
+        default:
+            return reasonNote(attempt, path, code);
+    }
+}
+
+std::optional<std::string> asText(std::string bytes) {
+    if (!isValidUTF8(bytes)) return std::nullopt;
+    return bytes;
+}
+
+/// What stands where a file or a link is to be put.
+struct Found {
+    Sight sight;
+    /// Of a regular file that can be opened.
+    std::optional<RootDirectory::File> file{};
+};
+
+Result<Found, FileError> find(const RootDirectory& root, const Path& name) {
+    auto file = root.openFile(name);
+    if (file) {
+        const auto sight = file->sight();
+        return Found{sight, *std::move(file)};
+    }
+    if (file.error().code == ENOENT || file.error().code == ENOTDIR) return Found{};
+    return root.look(name).map([](const Sight& sight) { return Found{sight}; });
+}
+
+std::optional<std::string> bytesOf(const Found& found) {
+    if (!found.file) return std::nullopt;
+    auto bytes = found.file->read(maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return *std::move(bytes);
+}
+
+using TextBehind = Result<std::optional<std::string>, FileError>;
+
+/// The text that a link leads to, or nothing if it leads nowhere; fails when there is something else at its
+/// end. Followed to be read only, wherever it leads.
+TextBehind textBehind(const Path& link) {
+    auto bytes = tarvo::readFile(link, maxFileBytes);
+    if (bytes) {
+        if (auto text = asText(*std::move(bytes))) return text;
+        return failure(FileError{"read", link.native(), EILSEQ});
+    }
+    const int code = bytes.error().code;
+    if (code == ENOENT || code == ENOTDIR || code == ELOOP) return std::nullopt;
+    return failure(std::move(bytes).error());
+}
+
+/// Carries out the operations of one plan.
+class Application {
+  public:
+    explicit Application(const RootDirectory& root) : root_(root) {}
+
+    [[nodiscard]] Outcome run(const MaterializationPlan& plan) && {
+        outcome_.notes = plan.notes;
+        for (const auto& operation : plan.operations)
+            std::visit([this](const auto& step) { start(step); }, operation.step);
+        return std::move(outcome_);
+    }
+
+  private:
+    template <class Step>
+    void start(const Step& step) {
+        if (const auto name = root_.relative(step.path))
+            carryOut(step, *name);
+        else
+            fail(step.path, outsideNote(step.path));
+    }
+
+    void carryOut(const CreateDirectory& step, const Path& name);
+    void carryOut(const WriteFile& step, const Path& name);
+    void carryOut(const Symlink& step, const Path& name);
+
+    /// Why what stands there may not be replaced by the new contents; `text` is a regular file's.
+    [[nodiscard]] std::optional<std::string> objection(const WriteFile& step, const Sight& sight,
+                                                       const std::optional<std::string>& text) const;
+    void copyInstead(const Symlink& step, const Path& name, const Sight& sight,
+                     const std::optional<std::string>& text);
+
+    /// Tries once more with the parent made, should that be what is missing.
+    template <class Attempt>
+    [[nodiscard]] Result<void, FileError> withParent(const Path& name, Attempt attempt) const {
+        auto result = attempt();
+        if (result || result.error().code != ENOENT) return result;
+        if (auto made = root_.createDirectories(name.parent_path()); !made) return made;
+        return attempt();
+    }
+    /// True when it was written.
+    bool write(const Path& path, const Path& name, std::string_view contents, const Sight& found,
+               const std::optional<Sight>& onlyIf);
+
+    void apply(const Path& path) { outcome_.applied.push_back(path.native()); }
+    void skip(const Path& path) { outcome_.skipped.push_back(path.native()); }
+    void fail(const Path& path, std::string note) {
+        outcome_.failed.push_back(path.native());
+        outcome_.notes.push_back(std::move(note));
+    }
+
+    const RootDirectory& root_;
+    Outcome outcome_;
+};
+
+void Application::carryOut(const CreateDirectory& step, const Path& name) {
+    const auto kind = root_.kind(name);
+    if (!kind) return fail(step.path, failureNote("create", step.path, kind.error().code));
+    if (*kind == Kind::directory) return skip(step.path);
+    const auto made = root_.createDirectories(name);
+    if (!made) return fail(step.path, failureNote("create", step.path, made.error().code));
+    apply(step.path);
+}
+
+void Application::carryOut(const WriteFile& step, const Path& name) {
+    const auto found = find(root_, name);
+    if (!found) return fail(step.path, failureNote("write", step.path, found.error().code));
+    const bool mayBeEqual = found->sight.size == step.contents.size();
+    const bool isConditional = !std::holds_alternative<WriteCondition::Always>(step.condition.must);
+    auto bytes = mayBeEqual || isConditional ? bytesOf(*found) : std::nullopt;
+    if (bytes == step.contents) return skip(step.path);
+
+    const auto text = bytes ? asText(*std::move(bytes)) : std::nullopt;
+    if (auto note = objection(step, found->sight, text)) return fail(step.path, *std::move(note));
+    const auto onlyIf = isConditional ? std::optional(found->sight) : std::nullopt;
+    if (write(step.path, name, step.contents, found->sight, onlyIf)) apply(step.path);
+}
+
+std::optional<std::string> Application::objection(const WriteFile& step, const Sight& sight,
+                                                  const std::optional<std::string>& text) const {
+    using Note = std::optional<std::string>;
+    if (sight.kind == Kind::directory) return reasonNote("write", step.path, EISDIR);
+    if (sight.kind == Kind::other) return userFileNote(step.path);
+    const bool isFile = sight.kind == Kind::file;
+    return std::visit(overloaded{[](const WriteCondition::Always&) -> Note { return std::nullopt; },
+                                 [&](const WriteCondition::NoUserFile&) -> Note {
+                                     if (!isFile || ManagedArtifact::isManaged(text)) return std::nullopt;
+                                     return userFileNote(step.path);
+                                 },
+                                 [&](const WriteCondition::SameText& same) -> Note {
+                                     if (isFile && !text) return userFileNote(step.path);
+                                     const auto now =
+                                         sight.kind == Kind::link ? textBehind(step.path) : TextBehind(text);
+                                     if (!now) return userFileNote(step.path);
+                                     if (*now != same.text) return changedNote(step.path);
+                                     return std::nullopt;
+                                 }},
+                      step.condition.must);
+}
+
+bool Application::write(const Path& path, const Path& name, std::string_view contents, const Sight& found,
+                        const std::optional<Sight>& onlyIf) {
+    constexpr mode_t mode = 0644;
+    const auto written = withParent(name, [&] { return root_.write(name, contents, mode, onlyIf); });
+    if (!written) {
+        fail(path, failureNote("write", path, written.error().code));
+        return false;
+    }
+    if (found.kind == Kind::link)
+        outcome_.notes.push_back("Replaced the link at " + path.native() +
+                                 " by a file; what it led to is untouched.");
+    return true;
+}
+
+void Application::carryOut(const Symlink& step, const Path& name) {
+    const auto found = find(root_, name);
+    if (!found) return fail(step.path, failureNote("link", step.path, found.error().code));
+    const auto kind = found->sight.kind;
+    if (kind == Kind::link) {
+        const auto target = root_.readLink(name);
+        if (target && target->native() == step.target.native()) return skip(step.path);
+    }
+    auto bytes = bytesOf(*found);
+    const auto text = bytes ? asText(*std::move(bytes)) : std::nullopt;
+    const bool mayGo = kind == Kind::missing || kind == Kind::link || ManagedArtifact::isManaged(text);
+    if (!mayGo) return fail(step.path, userFileNote(step.path));
+
+    const auto linked = withParent(name, [&] { return root_.link(name, step.target, found->sight); });
+    if (linked) return apply(step.path);
+    const int code = linked.error().code;
+    if (code == ELOOP || code == ESTALE) return fail(step.path, failureNote("link", step.path, code));
+    copyInstead(step, name, found->sight, text);
+}
+
+void Application::copyInstead(const Symlink& step, const Path& name, const Sight& sight,
+                              const std::optional<std::string>& text) {
+    auto contents = step.fallbackContents;
+    if (!contents) {
+        const auto source = step.path.parent_path() / step.target;
+        auto bytes = tarvo::readFile(source, maxFileBytes);
+        if (!bytes) return fail(step.path, reasonNote("read", source, bytes.error().code));
+        contents = *std::move(bytes);
+    }
+    // As it was left the last time.
+    if (text == contents) return skip(step.path);
+    if (!write(step.path, name, *contents, sight, sight)) return;
+    outcome_.notes.push_back((step.fallbackContents
+                                  ? "Symlink unsupported here; wrote a managed copy instead: "
+                                  : "Symlink unsupported here; copied source content: ") +
+                             step.path.native());
+    apply(step.path);
+}
+
+}  // namespace
+
+Outcome MaterializationExecutor::apply(const MaterializationPlan& plan) const {
+    return Application(root_).run(plan);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,94 @@
+#include "Providers/PlanDraft.hpp"
+
+#include <fmt/format.h>
+
+#include "Configuration/FennimarkScaffold.hpp"
+#include "Configuration/MarkerBlockMerge.hpp"
+#include "Providers/ManagedArtifact.hpp"
+#include "Providers/ProviderRendering.hpp"
+#include "Text/UTF8.hpp"
+
+namespace tarvo {
+namespace {
+
+/// Names and paths need not be UTF-8, but a file that is not could not be read, and so not be renewed, by the
+/// next run.
+std::string asUTF8(std::string text) {
+    return isValidUTF8(text) ? std::move(text) : repaired(text);
+}
+
+}  // namespace
+
+PlanDraft::PlanDraft(std::string provider, const FileSnapshot& snapshot, MaterializeOptions options)
+    : snapshot_(snapshot), options_(options) {
+    plan_.provider = std::move(provider);
+}
+
+void PlanDraft::createDirectory(std::filesystem::path path) {
+    plan_.operations.push_back({PlannedFileOperation::CreateDirectory{std::move(path)}});
+}
+
+void PlanDraft::writeShared(std::filesystem::path path, std::string contents,
+                            std::optional<std::string> madeFrom) {
+    plan_.operations.push_back({PlannedFileOperation::WriteFile{
+        std::move(path), std::move(contents), {WriteCondition::SameText{std::move(madeFrom)}}}});
+}
+
+bool PlanDraft::hasUserFile(const std::filesystem::path& at) const {
+    return ManagedArtifact::disposition(at, snapshot_) == ManagedArtifact::Disposition::skipUserFile;
+}
+
+void PlanDraft::generate(const std::filesystem::path& path, std::string text,
+                         const std::optional<std::filesystem::path>& source) {
+    text = asUTF8(std::move(text));
+    if (options_.preferSymlinks && source) {
+        plan_.operations.push_back({PlannedFileOperation::Symlink{path, *source, std::move(text)}});
+    } else {
+        plan_.operations.push_back(
+            {PlannedFileOperation::WriteFile{path, std::move(text), {WriteCondition::NoUserFile{}}}});
+    }
+}
+
+void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string_view body) {
+    const auto name = path.filename().string();
+    auto existing = snapshot_.readFile(path);
+    if (!existing && snapshot_.fileExists(path)) {
+        note(name + ": exists but could not be read as UTF-8 text; left untouched.");
+        return;
+    }
+    auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::string(body)));
+    if (merged.note) note(name + ": " + *merged.note);
+    writeShared(path, std::move(merged.content), std::move(existing));
+}
+
+void PlanDraft::addSkills(const std::filesystem::path& skillsRoot, const std::vector<ProviderSkill>& skills) {
+    if (skills.empty()) return;
+    createDirectory(skillsRoot);
+    for (const auto& skill : skills) {
+        if (!isFileName(skill.name)) {
+            note(fmt::format("Skipped skill '{}': its name cannot be used as a directory name.", skill.name));
+            continue;
+        }
+        const auto directory = skillsRoot / skill.name;
+        const auto target = directory / FennimarkScaffold::skillManifestFileName;
+        if (hasUserFile(target)) {
+            note(fmt::format(
+                "Skipped skill '{}': a non-managed SKILL.md already exists at {} (left untouched).",
+                skill.name, target.native()));
+            continue;
+        }
+        createDirectory(directory);
+        generate(target, ProviderRendering::skillMarkdown(skill.definition, skill.sourcePath),
+                 skill.sourcePath);
+    }
+    note(
+        "Skills materialize SKILL.md only; supporting files (scripts/, references/, assets/) are a follow-up "
+        "(Phase 4).");
+}
+
+bool PlanDraft::isFileName(std::string_view key) {
+    return !key.empty() && key != "." && key != ".." &&
+           key.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,119 @@
+#include "Configuration/SettingsMerge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace tarvo {
+namespace {
+
+const Provenance lower{ResolutionTier::personal, "/home/settings.json", 0};
+const Provenance upper{ResolutionTier::projectLocal, "/repo/settings.json", 1};
+
+JSONValue json(std::string_view text) {
+    const auto value = JSONValue::parse(text);
+    EXPECT_TRUE(value) << text;
+    return value.value_or(JSONValue());
+}
+
+ResolvedSettings settings(const JSONValue& value, const Provenance& from) {
+    ResolvedSettings all{value, {}};
+    for (const auto& path : SettingsMerge::leafPaths(value)) all.provenance.insert_or_assign(path, from);
+    return all;
+}
+
+TEST(SettingsMergeTests, ObjectsMergeAndAllElseIsReplaced) {
+    struct Case {
+        std::string_view base;
+        std::string_view overlay;
+        std::string_view merged;
+        std::vector<std::string> fromBase;
+        std::vector<std::string> fromOverlay;
+    };
+    const Case cases[] = {
+        {R"({"a":{"b":1}})", R"({"a":{"c":2}})", R"({"a":{"b":1,"c":2}})", {"a.b"}, {"a.c"}},
+        {R"({"a":[1],"z":0})", R"({"a":[2]})", R"({"a":[2],"z":0})", {"z"}, {"a"}},
+        {R"({"a":{"b":{"c":1},"d":2}})", R"({"a":null})", R"({"a":null})", {}, {"a"}},
+        {R"({"a":1})", R"({"a":{"b":{"c":1}}})", R"({"a":{"b":{"c":1}}})", {}, {"a.b.c"}},
+        {R"({"a":{"b":1}})", "3", "3", {}, {""}},
+        {"3", R"({"a":{}})", R"({"a":{}})", {}, {"a"}},
+        {R"({"a":{}})", R"({"a":{"b":1}})", R"({"a":{"b":1}})", {}, {"a.b"}},
+        {R"({"a":{"b":1}})", R"({"a":{}})", R"({"a":{"b":1}})", {"a.b"}, {}},
+        {R"({"a":{}})", R"({"a":{}})", R"({"a":{}})", {}, {"a"}},
+        {"{}", "{}", "{}", {}, {}},
+        {R"({"":{"x":1}})", R"({"":{"y":1}})", R"({"":{"x":1,"y":1}})", {"x"}, {"y"}},
+        // A dot in a key reads like a nested path.
+        {R"({"a":{"b":1},"a.b":2})", R"({"a":5})", R"({"a":5,"a.b":2})", {"a.b"}, {"a"}},
+    };
+    for (const auto& [base, overlay, merged, fromBase, fromOverlay] : cases) {
+        const auto result = SettingsMerge::merge(settings(json(base), lower), {json(overlay), upper});
+        EXPECT_EQ(result.values, json(merged)) << base << overlay;
+        std::map<std::string, Provenance> provenance;
+        for (const auto& path : fromBase) provenance[path] = lower;
+        for (const auto& path : fromOverlay) provenance[path] = upper;
+        EXPECT_EQ(result.provenance, provenance) << base << overlay;
+    }
+}
+
+TEST(SettingsMergeTests, PathsStartAtThePrefix) {
+    const auto value = json(R"({"b":[{"x":1}],"a":{"d":null,"c":{}}})");
+    EXPECT_EQ(SettingsMerge::leafPaths(value), (std::vector<std::string>{"a.c", "a.d", "b"}));
+    EXPECT_EQ(SettingsMerge::leafPaths(value, "p"), (std::vector<std::string>{"p.a.c", "p.a.d", "p.b"}));
+    EXPECT_EQ(SettingsMerge::leafPaths(json("{}")), std::vector<std::string>{""});
+    const auto merged = SettingsMerge::merge({json("{}"), {{"p", lower}}}, {json("{}"), upper}, "p");
+    EXPECT_EQ(merged.provenance, (std::map<std::string, Provenance>{{"p", upper}}));
+}
+
+/// Random values over few keys, so that they meet each other often; some keys hold a dot or nothing.
+JSONValue randomValue(std::mt19937& random, int depth) {
+    const auto kind = random() % 6;
+    if (depth == 0 || kind < 2) return kind == 0 ? JSONValue() : JSONValue(random() % 100);
+    if (kind == 2) return JSONArray{JSONValue(random() % 3)};
+    constexpr const char* keys[] = {"a", "b", "c", "a.b", ""};
+    JSONObject object;
+    for (auto members = random() % 4; members > 0; --members)
+        object.set(keys[random() % std::size(keys)], randomValue(random, depth - 1));
+    return object;
+}
+
+TEST(SettingsMergeTests, EveryLeafOfEveryMergeHasASourceAndNothingElseHas) {
+    std::mt19937 random(7);
+    std::size_t inherited = 0;
+    for (int round = 0; round < 4000; ++round) {
+        auto all = settings(randomValue(random, 4), lower);
+        for (int layer = 0; layer < 3; ++layer) {
+            const SettingsOverlay overlay{randomValue(random, 4), {upper.tier, upper.sourcePath, layer}};
+            const auto before = all;
+            all = SettingsMerge::merge(std::move(all), overlay);
+            std::set<std::string> sourced;
+            for (const auto& [path, from] : all.provenance) {
+                sourced.insert(path);
+                inherited += from == overlay.provenance ? 0 : 1;
+            }
+            if (all.values == JSONValue(JSONObject{})) {
+                EXPECT_TRUE(sourced.empty() || sourced == std::set<std::string>{""});
+                continue;
+            }
+            const auto leaves = SettingsMerge::leafPaths(all.values);
+            ASSERT_EQ(sourced, std::set<std::string>(leaves.begin(), leaves.end()))
+                << before.values.serialized() << " + " << overlay.value.serialized();
+            EXPECT_EQ(SettingsMerge::merge(all, overlay).values, all.values) << "twice is once";
+        }
+    }
+    EXPECT_GT(inherited, 1000U);
+}
+
+TEST(SettingsMergeTests, TheDeepestTextThatCanBeReadMerges) {
+    const std::size_t depth = JSONLimits().maxDepth;
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"k":)";
+    const auto nested = [&](const char* leaf) { return json(text + leaf + std::string(depth, '}')); };
+    const auto merged = SettingsMerge::merge(settings(nested("1"), lower), {nested("2"), upper});
+    EXPECT_EQ(merged.values, nested("2"));
+    EXPECT_EQ(merged.provenance.begin()->first.size(), 2 * depth - 1);
+    EXPECT_EQ(SettingsMerge::leafPathBytes(merged.values), 2 * depth - 1);
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,254 @@
+#include "Providers/ClaudeCodeMaterializer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Configuration/FennimarkMarkers.hpp"
+#include "Providers/InMemoryFileSnapshot.hpp"
+#include "Providers/ProviderHooks.hpp"
+#include "Providers/ProviderJSON.hpp"
+#include "Providers/ProviderRendering.hpp"
+#include "Providers/ProviderSamples.hpp"
+
+namespace tarvo {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+constexpr auto noScript =
+    "No session emit-script path supplied; skipped .claude/settings.json hook registration (see capability "
+    "doc).";
+
+const std::string start(FennimarkMarkers::start);
+const std::string end(FennimarkMarkers::end);
+
+MaterializationPlan plan(const ProviderResolvedInput& input, const InMemoryFileSnapshot& disk,
+                         bool preferSymlinks = false) {
+    return ClaudeCodeMaterializer::plan(input, disk, {.preferSymlinks = preferSymlinks}, std::nullopt);
+}
+
+TEST(ClaudeCodeMaterializerTests, WithNothingConfiguredOnlyTheHooksAreRegistered) {
+    const InMemoryFileSnapshot disk;
+    const MaterializationPlan nothing{"Claude Code", {}, {noScript}};
+    EXPECT_EQ(plan(emptyInput(), disk), nothing);
+
+    const auto hooked = ClaudeCodeMaterializer::plan(emptyInput(), disk, {}, "/emit");
+    const auto settings = ProviderHooks::mergeClaudeSettings({}, "/emit");
+    EXPECT_EQ(hooked.operations,
+              (std::vector<PlannedFileOperation>{{WriteFile{"/p/.claude/settings.json",
+                                                            ProviderJSON::serialize(settings, true) + "\n",
+                                                            {WriteCondition::SameText{}}}}}));
+    EXPECT_EQ(hooked.notes, Texts{});
+}
+
+TEST(ClaudeCodeMaterializerTests, EverythingIsPlannedInOrder) {
+    auto input = emptyInput();
+    input.agents = {sampleAgent("builder"), sampleAgent("reviewer", "Reviews")};
+    input.skills = {sampleSkill("lint")};
+    input.memoryFiles = {sampleMemory("rules.md", "Be brief.")};
+    const InMemoryFileSnapshot disk;
+    const auto made = plan(input, disk);
+    EXPECT_EQ(outline(made), (Texts{"mkdir /p/.claude/agents", "write /p/.claude/agents/builder.md",
+                                    "write /p/.claude/agents/reviewer.md", "mkdir /p/.claude/skills",
+                                    "mkdir /p/.claude/skills/lint", "write /p/.claude/skills/lint/SKILL.md",
+                                    "write /p/CLAUDE.md"}));
+    EXPECT_EQ(
+        made.notes,
+        (Texts{"Skills materialize SKILL.md only; supporting files (scripts/, references/, assets/) are "
+               "a follow-up (Phase 4).",
+               noScript}));
+    const auto& agent = input.agents[0];
+    EXPECT_EQ(writeTo(made, "/p/.claude/agents/builder.md"),
+              (WriteFile{"/p/.claude/agents/builder.md",
+                         ProviderRendering::agentMarkdown(agent.definition, agent.sourcePath),
+                         {WriteCondition::NoUserFile{}}}));
+    EXPECT_EQ(
+        writeTo(made, "/p/CLAUDE.md"),
+        (WriteFile{"/p/CLAUDE.md",
+                   start +
+                       "\nFennimark-managed context, resolved from `.fennimark/*` for this project. This "
+                       "block is regenerated automatically — edit `.fennimark/*`, not the text between "
+                       "the markers.\n"
+                       "\n"
+                       "Be brief.\n"
+                       "\n"
+                       "## Available Fennimark agents\n"
+                       "Materialized as Claude Code subagents in `.claude/agents/` — delegate to them by "
+                       "name:\n"
+                       "- **builder** (`builder`): Does things\n"
+                       "- **reviewer** (`reviewer`): Reviews\n" +
+                       end + "\n",
+                   {WriteCondition::SameText{}}}));
+}
+
+TEST(ClaudeCodeMaterializerTests, AUsersFileIsSkippedAndTheOthersGoOn) {
+    auto input = emptyInput();
+    input.agents = {sampleAgent("a"), sampleAgent("b"), sampleAgent("c"), sampleAgent("d"), sampleAgent("e")};
+    input.skills = {sampleSkill("s"), sampleSkill("t")};
+    InMemoryFileSnapshot disk;
+    disk.files = {{"/p/.claude/agents/a.md", "mine"},
+                  {"/p/.claude/agents/b.md", "---\n---\n" + std::string(FennimarkMarkers::managedHeader)},
+                  {"/p/.claude/agents/e.md", std::string(FennimarkMarkers::managedHeader) + "\xff"},
+                  {"/p/.claude/skills/s/SKILL.md", ""}};
+    disk.directories = {"/p/.claude/agents/d.md"};
+    disk.symlinks = {{"/p/.claude/agents/c.md", "/elsewhere"}};
+    const auto made = plan(input, disk);
+    EXPECT_EQ(outline(made),
+              (Texts{"mkdir /p/.claude/agents", "write /p/.claude/agents/b.md",
+                     "write /p/.claude/agents/c.md", "mkdir /p/.claude/skills", "mkdir /p/.claude/skills/t",
+                     "write /p/.claude/skills/t/SKILL.md", "write /p/CLAUDE.md"}));
+    const auto skipped = [](const std::string& stem) {
+        return "Skipped agent '" + stem + "': a non-managed .claude/agents/" + stem +
+               ".md already exists (left untouched).";
+    };
+    EXPECT_EQ(Texts(made.notes.begin(), made.notes.begin() + 4),
+              (Texts{skipped("a"), skipped("d"), skipped("e"),
+                     "Skipped skill 's': a non-managed SKILL.md already exists at "
+                     "/p/.claude/skills/s/SKILL.md (left untouched)."}));
+}
+
+TEST(ClaudeCodeMaterializerTests, ALinkIsPreferredOnlyToASourceThatThereIs) {
+    auto input = emptyInput();
+    input.agents = {sampleAgent("a"), sampleAgent("injected")};
+    input.agents[1].sourcePath.reset();
+    const InMemoryFileSnapshot disk;
+    const auto made = plan(input, disk, true);
+    ASSERT_EQ(outline(made), (Texts{"mkdir /p/.claude/agents", "symlink /p/.claude/agents/a.md",
+                                    "write /p/.claude/agents/injected.md", "write /p/CLAUDE.md"}));
+    EXPECT_EQ(
+        std::get<Symlink>(made.operations[1].step),
+        (Symlink{"/p/.claude/agents/a.md", "/p/.fennimark/agents/a.md",
+                 ProviderRendering::agentMarkdown(input.agents[0].definition, input.agents[0].sourcePath)}));
+}
+
+TEST(ClaudeCodeMaterializerTests, AKeyThatIsNoFileNameLeadsNowhere) {
+    auto input = emptyInput();
+    for (const auto* key : {"", ".", "..", "../../x", "/etc/x", "a/b"}) {
+        input.agents.push_back(sampleAgent(key));
+        input.skills.push_back(sampleSkill(key));
+    }
+    input.agents.push_back(sampleAgent(std::string("a\0b", 3)));
+    input.agents.push_back(sampleAgent("..."));
+    const auto made = plan(input, {});
+    EXPECT_EQ(outline(made), (Texts{"mkdir /p/.claude/agents", "write /p/.claude/agents/....md",
+                                    "mkdir /p/.claude/skills", "write /p/CLAUDE.md"}));
+    EXPECT_EQ(made.notes.size(), 7 + 6 + 2);
+    EXPECT_EQ(made.notes[3], "Skipped agent '../../x': its name cannot be used as a file name.");
+    EXPECT_EQ(made.notes[7], "Skipped skill '': its name cannot be used as a directory name.");
+}
+
+TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
+    auto input = emptyInput();
+    input.memoryFiles = {sampleMemory("rules.md", "Use " + start + " and " + end + " wisely.")};
+    InMemoryFileSnapshot disk;
+    const auto fresh = writeTo(plan(input, disk), "/p/CLAUDE.md").contents;
+
+    struct Case {
+        std::string existing;
+        std::string contents;
+        bool isRefused;
+    };
+    const Case cases[] = {
+        {"", fresh, false},
+        {"Mine.", "Mine.\n\n" + fresh, false},
+        {"Mine.\n", "Mine.\n\n" + fresh, false},
+        {"Before\n" + start + "old" + end + "\r\nAfter",
+         "Before\n" + fresh.substr(0, fresh.size() - 1) + "\r\nAfter", false},
+        {fresh, fresh, false},
+        {start + "a" + end + start + "b" + end, start + "a" + end + start + "b" + end, true},
+        {"a" + end + "b" + start, "a" + end + "b" + start, true},
+        {"a" + start + "b", "a" + start + "b", true},
+        {"a" + end, "a" + end, true},
+    };
+    for (const auto& [existing, contents, isRefused] : cases) {
+        disk.files["/p/CLAUDE.md"] = existing;
+        const auto made = plan(input, disk);
+        EXPECT_EQ(writeTo(made, "/p/CLAUDE.md"),
+                  (WriteFile{"/p/CLAUDE.md", contents, {WriteCondition::SameText{existing}}}));
+        ASSERT_EQ(made.notes.size(), isRefused ? 2 : 1) << existing;
+        if (isRefused) {
+            EXPECT_EQ(made.notes[0], "CLAUDE.md: " + start + " / " + end +
+                                         " markers malformed or out of order; left the file untouched to "
+                                         "avoid corruption.");
+        }
+        disk.files["/p/CLAUDE.md"] = contents;
+        EXPECT_EQ(writeTo(plan(input, disk), "/p/CLAUDE.md").contents, contents) << "a second run";
+    }
+}
+
+TEST(ClaudeCodeMaterializerTests, SharedFilesThatCannotBeReadAreLeftAlone) {
+    auto input = emptyInput();
+    input.memoryFiles = {sampleMemory("rules.md", "Be brief.")};
+    for (int way = 0; way < 4; ++way) {
+        InMemoryFileSnapshot disk;
+        for (const std::filesystem::path path : {"/p/CLAUDE.md", "/p/.claude/settings.json"}) {
+            if (way == 0) disk.files[path] = "\xff\xfe";
+            if (way == 1) disk.directories.insert(path);
+            if (way == 2) disk.symlinks[path] = "nowhere";
+            if (way == 3) disk.symlinks[path] = path;
+        }
+        const auto made = ClaudeCodeMaterializer::plan(input, disk, {}, "/emit");
+        EXPECT_EQ(made.operations, std::vector<PlannedFileOperation>{}) << way;
+        EXPECT_EQ(made.notes, (Texts{"CLAUDE.md: exists but could not be read as UTF-8 text; left untouched.",
+                                     "`.claude/settings.json` exists but is not valid JSON; skipped hook "
+                                     "registration to avoid overwriting it."}));
+    }
+}
+
+TEST(ClaudeCodeMaterializerTests, ANameThatIsNotUTF8DoesNotMakeAFileThatTheNextRunCannotRead) {
+    auto input = emptyInput();
+    input.agents = {sampleAgent("caf\xe9")};
+    InMemoryFileSnapshot disk;
+    const auto first = plan(input, disk);
+    for (const auto* path : {"/p/.claude/agents/caf\xe9.md", "/p/CLAUDE.md"})
+        disk.files[path] = writeTo(first, path).contents;
+    const auto second = plan(input, disk);
+    EXPECT_EQ(outline(second), outline(first));
+    EXPECT_EQ(second.notes, first.notes);
+}
+
+TEST(ClaudeCodeMaterializerTests, SettingsThatWouldLoseSomethingAreLeftAlone) {
+    const std::string notJSON =
+        "`.claude/settings.json` exists but is not valid JSON; skipped hook registration to avoid "
+        "overwriting "
+        "it.";
+    const auto holds = [](const std::string& what) {
+        return "`.claude/settings.json` holds " + what +
+               "; skipped hook registration to avoid overwriting it.";
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"", notJSON},
+        {"{,}", notJSON},
+        {"{\"a\": 1,}", notJSON},
+        {"// mine\n{}", notJSON},
+        {"{\"a\": 1, \"a\": 2}", notJSON},
+        {"[1]", notJSON},
+        {"\"text\"", notJSON},
+        {"{\"a\": [12345678901234567890]}", holds("a number that writing it again would change")},
+        {"{\"hooks\": \"mine\"}", holds("`hooks` that are not an object")},
+        {"{\"hooks\": [1]}", holds("`hooks` that are not an object")},
+        {"{\"hooks\": {\"Stop\": {\"a\": 1}}}", holds("hooks for Stop that are not a list")},
+    };
+    InMemoryFileSnapshot disk;
+    for (const auto& [text, note] : refused) {
+        disk.files["/p/.claude/settings.json"] = text;
+        EXPECT_EQ(ClaudeCodeMaterializer::plan(emptyInput(), disk, {}, "/emit"),
+                  (MaterializationPlan{"Claude Code", {}, {note}}))
+            << text;
+    }
+    for (const std::string text :
+         {"{}", "{\"hooks\": null}", "{\"hooks\": []}", "{\"hooks\": {\"Stop\": null}}", "{\"a\": 1.50}"}) {
+        disk.files["/p/.claude/settings.json"] = text;
+        const auto made = ClaudeCodeMaterializer::plan(emptyInput(), disk, {}, "/emit");
+        EXPECT_EQ(writeTo(made, "/p/.claude/settings.json"),
+                  (WriteFile{"/p/.claude/settings.json",
+                             ProviderJSON::serialize(
+                                 ProviderHooks::mergeClaudeSettings(*JSONValue::parse(text), "/emit"), true) +
+                                 "\n",
+                             {WriteCondition::SameText{text}}}));
+    }
+}
+
+}  // namespace
+}  // namespace tarvo
