@@ -249,7 +249,7 @@ Result<RootDirectory::File, FileError> RootDirectory::openFile(const Path& name)
     struct stat status {};
     if (::fstat(file->number(), &status) != 0) return fail("open", name, errno);
     if (const int code = refusalOf(status); code != 0) return fail("read", name, code);
-    return File((path_ / name).native(), *std::move(file), sightOf(status));
+    return File(path_.native() + '/' + *inside, *std::move(file), sightOf(status));
 }
 
 Result<std::string, FileError> RootDirectory::read(const Path& name, std::size_t maxBytes) const {
@@ -269,9 +269,10 @@ Result<Path, FileError> RootDirectory::readLink(const Path& name) const {
     return Path(std::move(target));
 }
 
-int RootDirectory::makeDirectories(const std::string& inside, mode_t mode) const {
+Result<bool, int> RootDirectory::makeDirectories(const std::string& inside, mode_t mode) const {
     auto reached = openDirectory(inside);
-    if (reached || reached.error() != ENOENT) return reached ? 0 : reached.error();
+    if (reached) return false;
+    if (reached.error() != ENOENT) return failure(reached.error());
     reached = openDirectory({});
     forEachComponent(inside, [&](std::string_view component) {
         if (!reached) return false;
@@ -286,14 +287,15 @@ int RootDirectory::makeDirectories(const std::string& inside, mode_t mode) const
         reached = std::move(next);
         return true;
     });
-    return reached ? 0 : reached.error();
+    if (!reached) return failure(reached.error());
+    return true;
 }
 
-Result<void, FileError> RootDirectory::createDirectories(const Path& name, mode_t mode) const {
-    const auto inside = insideOf(name);
-    const int code = inside ? makeDirectories(*inside, mode) : inside.error();
-    if (code != 0) return fail("create directory", name, code);
-    return {};
+Result<bool, FileError> RootDirectory::createDirectories(const Path& name, mode_t mode) const {
+    const auto made =
+        insideOf(name).and_then([&](const std::string& inside) { return makeDirectories(inside, mode); });
+    if (!made) return fail("create directory", name, made.error());
+    return *made;
 }
 
 Result<void, FileError> RootDirectory::write(const Path& name, std::string_view bytes, mode_t mode,

@@ -75,8 +75,8 @@ class RootDirectory {
     /// Where a link leads, as it is written in the link. EINVAL for what is none.
     [[nodiscard]] Result<std::filesystem::path, FileError> readLink(const std::filesystem::path& name) const;
 
-    /// One that exists is left as it is; a file in its place or on the way fails with ENOTDIR.
-    [[nodiscard]] Result<void, FileError> createDirectories(const std::filesystem::path& name,
+    /// False when it exists, which is left as it is. A file in its place or on the way fails with ENOTDIR.
+    [[nodiscard]] Result<bool, FileError> createDirectories(const std::filesystem::path& name,
                                                             mode_t mode = 0755) const;
     /// As `writeFileAtomically`, in a directory that exists; a file that is replaced hands its permissions
     /// on. With `onlyIf`, nothing is replaced but what was seen: should something else stand there just
@@ -102,7 +102,7 @@ class RootDirectory {
     [[nodiscard]] Result<FileDescriptor, int> openEntry(const std::string& inside, int flags) const;
     [[nodiscard]] Result<FileDescriptor, int> openDirectory(const std::string& inside) const;
     [[nodiscard]] Result<Place, int> placeOf(const std::filesystem::path& name) const;
-    [[nodiscard]] int makeDirectories(const std::string& inside, mode_t mode) const;
+    [[nodiscard]] Result<bool, int> makeDirectories(const std::string& inside, mode_t mode) const;
     [[nodiscard]] tl::unexpected<FileError> fail(const char* action, const std::filesystem::path& name,
                                                  int code) const;
 

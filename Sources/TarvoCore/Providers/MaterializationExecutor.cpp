@@ -58,6 +58,12 @@ std::string failureNote(const char* attempt, const Path& path, int code) {
     }
 }
 
+/// Whether a link failed for what stands at its path, and not because links cannot be made there.
+bool isAboutThePlace(int code) {
+    return code == ELOOP || code == ESTALE || code == EXDEV || code == ENOENT || code == ENOTDIR ||
+           code == EISDIR;
+}
+
 std::optional<std::string> asText(std::string bytes) {
     if (!isValidUTF8(bytes)) return std::nullopt;
     return bytes;
@@ -138,7 +144,8 @@ class Application {
     [[nodiscard]] Result<void, FileError> withParent(const Path& name, Attempt attempt) const {
         auto result = attempt();
         if (result || result.error().code != ENOENT) return result;
-        if (auto made = root_.createDirectories(name.parent_path()); !made) return made;
+        const auto made = root_.createDirectories(name.parent_path());
+        if (!made) return failure(made.error());
         return attempt();
     }
     /// True when it was written.
@@ -157,11 +164,9 @@ class Application {
 };
 
 void Application::carryOut(const CreateDirectory& step, const Path& name) {
-    const auto kind = root_.kind(name);
-    if (!kind) return fail(step.path, failureNote("create", step.path, kind.error().code));
-    if (*kind == Kind::directory) return skip(step.path);
     const auto made = root_.createDirectories(name);
     if (!made) return fail(step.path, failureNote("create", step.path, made.error().code));
+    if (!*made) return skip(step.path);
     apply(step.path);
 }
 
@@ -231,7 +236,7 @@ void Application::carryOut(const Symlink& step, const Path& name) {
     const auto linked = withParent(name, [&] { return root_.link(name, step.target, found->sight); });
     if (linked) return apply(step.path);
     const int code = linked.error().code;
-    if (code == ELOOP || code == ESTALE) return fail(step.path, failureNote("link", step.path, code));
+    if (isAboutThePlace(code)) return fail(step.path, failureNote("link", step.path, code));
     copyInstead(step, name, found->sight, text);
 }
 

@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, RootDirectoryTests, testing::Values(false, true),
 
 TEST_P(RootDirectoryTests, WritesReadsLinksAndRemovesBeneathIt) {
     const auto root = open();
-    ASSERT_TRUE(root.createDirectories("a/b/c/"));
-    ASSERT_TRUE(root.createDirectories("a/b/c"));
-    ASSERT_TRUE(root.createDirectories("."));
+    EXPECT_EQ(root.createDirectories("a/b/c/"), true);
+    EXPECT_EQ(root.createDirectories("a/b/c"), false);
+    EXPECT_EQ(root.createDirectories("."), false);
     const std::string bytes("a\0b\xFF\n", 5);
     for (const auto& text : {std::string(), bytes, std::string(100'000, 'x')}) {
         ASSERT_TRUE(root.write("a/b/f", text));
@@ -240,8 +240,12 @@ TEST_P(RootDirectoryTests, ADirectoryThatBecomesALinkMeanwhileLetsNothingOut) {
     int written = 0;
     int refused = 0;
     std::set<int> codes;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    for (int round = 0; round < 5000 && std::chrono::steady_clock::now() < end; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto isOver = [&] {
+        const auto passed = std::chrono::steady_clock::now() - start;
+        return passed > std::chrono::milliseconds(written > 0 && refused > 0 ? 400 : 10'000);
+    };
+    while (!isOver()) {
         for (const int code : {codeOf(root.createDirectories("real/a/b")), codeOf(root.write("real/f", "x")),
                                codeOf(root.write("real/a/b/f", "x")), codeOf(root.link("real/l", "x")),
                                codeOf(root.remove("real/f"))}) {

@@ -359,8 +359,12 @@ TEST_F(MaterializationExecutorTests, AParentThatBecomesALinkMeanwhileLetsNothing
     });
     std::size_t applied = 0;
     std::size_t failed = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (int round = 0; round < 4000 && std::chrono::steady_clock::now() < end; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto isOver = [&] {
+        const auto passed = std::chrono::steady_clock::now() - start;
+        return passed > std::chrono::milliseconds(applied > 0 && failed > 0 ? 400 : 10'000);
+    };
+    for (int round = 0; !isOver(); ++round) {
         const auto text = managed + std::to_string(round);
         const MaterializationPlan plan = {"Claude Code",
                                           {makeDirectory("real/a"), write("real/a/f", text, noUserFile),
@@ -369,7 +373,7 @@ TEST_F(MaterializationExecutorTests, AParentThatBecomesALinkMeanwhileLetsNothing
         const auto outcome = MaterializationExecutor(round % 2 == 0 ? walking : asking).apply(plan);
         applied += outcome.applied.size();
         failed += outcome.failed.size();
-        ASSERT_EQ(outcome.notes.size(), outcome.failed.size());
+        EXPECT_EQ(outcome.notes.size(), outcome.failed.size());
     }
     done = true;
     swapper.join();
@@ -379,13 +383,15 @@ TEST_F(MaterializationExecutorTests, AParentThatBecomesALinkMeanwhileLetsNothing
 }
 
 TEST_F(MaterializationExecutorTests, AFileThatAppearsAtTheLastMomentStays) {
-    constexpr int rounds = 1000;
+    constexpr int rounds = 2000;
     std::atomic<int> begun = 0;
     std::atomic<int> ended = 0;
     std::atomic<bool> isMine = false;
+    std::atomic<bool> done = false;
     std::thread person([&] {
         for (int round = 1; round <= rounds; ++round) {
-            while (begun < round) std::this_thread::yield();
+            while (begun < round && !done) std::this_thread::yield();
+            if (done) return;
             for (int i = 0; i < round % 50; ++i) std::this_thread::yield();
             const FileDescriptor file(::open(at("f").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             isMine = file.isOpen() && ::write(file.number(), "mine", 4) == 4;
@@ -394,18 +400,20 @@ TEST_F(MaterializationExecutorTests, AFileThatAppearsAtTheLastMomentStays) {
     });
     const auto root = RootDirectory::open(project).value();
     const MaterializationPlan plan = {"Codex", {write("f", "ours", sameText(std::nullopt))}, {}};
-    int kept = 0;
-    for (int round = 1; round <= rounds; ++round) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (int round = 1; round <= rounds && (round < 10 || std::chrono::steady_clock::now() < end); ++round) {
         fs::remove(project / "f");
         begun = round;
+        const bool isRace = round % 5 != 0;
+        while (!isRace && ended < round) std::this_thread::yield();
         const auto outcome = MaterializationExecutor(root).apply(plan);
         while (ended < round) std::this_thread::yield();
         EXPECT_EQ(content("f"), isMine ? "mine" : "ours");
         EXPECT_EQ(outcome.applied.empty(), isMine);
-        if (isMine) ++kept;
+        EXPECT_TRUE(isMine || isRace);
     }
+    done = true;
     person.join();
-    EXPECT_GT(kept, 0);
 }
 
 }  // namespace
