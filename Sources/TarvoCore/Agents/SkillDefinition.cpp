@@ -26,9 +26,9 @@ SkillDefinition SkillDefinition::parse(const std::filesystem::path& skillFile, s
 }
 
 std::string SkillDefinition::directoryName() const {
-    // A path that ends in a slash has an empty last component of its own.
-    const auto& named = directory.has_filename() ? directory : directory.parent_path();
-    return repaired(named.filename().native());
+    if (directory.has_filename()) return repaired(directory.filename().native());
+    // A slash at the end is followed by an empty component.
+    return repaired(directory.parent_path().filename().native());
 }
 
 std::vector<DefinitionIssue> SkillDefinition::validate() const {

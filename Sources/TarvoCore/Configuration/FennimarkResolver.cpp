@@ -1,6 +1,8 @@
 #include "Configuration/FennimarkResolver.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <system_error>
 #include <utility>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,8 @@ struct LayerUnit {
 class LayerReader {
   public:
     /// Settings whose leaf paths take more bytes than this all together count as unreadable: a small file can
-    /// be made to have gigabytes of them.
-    static constexpr std::size_t maxLeafPathBytes = std::size_t{4} << 20;
+    /// be made to have gigabytes of them, and each path has a `Provenance`.
+    static constexpr std::size_t maxLeafPathBytes = std::size_t{1} << 20;
 
     LayerReader(const FennimarkFileSystem& fileSystem, const FennimarkLayer& layer);
 

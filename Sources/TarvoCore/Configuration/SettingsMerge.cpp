@@ -1,7 +1,6 @@
 #include "Configuration/SettingsMerge.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <utility>
 

@@ -33,9 +33,8 @@ constexpr std::size_t longestSequence = 4;
 
 }  // namespace
 
-DecodedCodePoint firstCodePoint(std::string_view text) {
+DecodedCodePoint firstCodePointBeyondASCII(std::string_view text) {
     const auto first = static_cast<unsigned char>(text.front());
-    if (first < 0x80) return {first, 1, true};
     const Lead lead = leadFor(first);
     if (lead.length == 1) return {replacementCharacter, 1, false};
     auto codePoint = static_cast<char32_t>(first & (0x7F >> lead.length));
@@ -50,7 +49,7 @@ DecodedCodePoint firstCodePoint(std::string_view text) {
     return {codePoint, lead.length, true};
 }
 
-DecodedCodePoint lastCodePoint(std::string_view text) {
+DecodedCodePoint lastCodePointBeyondASCII(std::string_view text) {
     // A sequence ends here if its lead, at most three bytes back, reaches exactly to the end.
     const std::size_t farthest = std::min(longestSequence, text.size());
     for (std::size_t back = 1; back <= farthest; ++back) {

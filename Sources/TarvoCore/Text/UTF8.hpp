@@ -20,13 +20,23 @@ struct DecodedCodePoint {
     bool operator==(const DecodedCodePoint&) const = default;
 };
 
+/// `firstCodePoint` and `lastCodePoint` of a text whose byte at that end is not ASCII.
+[[nodiscard]] DecodedCodePoint firstCodePointBeyondASCII(std::string_view text);
+[[nodiscard]] DecodedCodePoint lastCodePointBeyondASCII(std::string_view text);
+
 /// The code point at the front of a text that is not empty. What is broken is replaced as the Unicode
 /// Standard recommends ("Substitution of Maximal Subparts", section 3.9): surrogates and overlong forms are
 /// broken.
-[[nodiscard]] DecodedCodePoint firstCodePoint(std::string_view text);
+[[nodiscard]] inline DecodedCodePoint firstCodePoint(std::string_view text) {
+    const auto first = static_cast<unsigned char>(text.front());
+    return first < 0x80 ? DecodedCodePoint{first, 1, true} : firstCodePointBeyondASCII(text);
+}
 
 /// The same at the back. Stepping backwards gives the steps of going forwards.
-[[nodiscard]] DecodedCodePoint lastCodePoint(std::string_view text);
+[[nodiscard]] inline DecodedCodePoint lastCodePoint(std::string_view text) {
+    const auto last = static_cast<unsigned char>(text.back());
+    return last < 0x80 ? DecodedCodePoint{last, 1, true} : lastCodePointBeyondASCII(text);
+}
 
 /// The code points of a text for a range-based loop; the text must outlive it.
 class CodePoints {

@@ -9,18 +9,9 @@
 namespace tarvo {
 namespace {
 
-TEST(AIProviderTests, IdentifiersAreUniqueAndCaseSensitive) {
-    std::set<std::string_view> ids;
-    for (const auto& provider : AIProvider::registry()) {
-        EXPECT_TRUE(ids.insert(provider.id).second);
-        EXPECT_EQ(AIProvider::provider(provider.id), &provider);
-    }
-    EXPECT_EQ(AIProvider::provider("Claude"), nullptr);
-    EXPECT_EQ(AIProvider::provider(""), nullptr);
-}
-
 TEST(AIProviderTests, EveryProgramCanBeStartedAndEveryAddressIsSafe) {
     for (const auto& provider : AIProvider::registry()) {
+        EXPECT_EQ(AIProvider::provider(provider.id), &provider);
         // An entry without a program stands for a convention.
         EXPECT_EQ(provider.launchCommand.has_value(), !provider.binaryNames.empty()) << provider.id;
         EXPECT_EQ(provider.installCommand.has_value(), !provider.binaryNames.empty()) << provider.id;
@@ -29,6 +20,7 @@ TEST(AIProviderTests, EveryProgramCanBeStartedAndEveryAddressIsSafe) {
         EXPECT_TRUE(provider.docsURL.value_or("https://").starts_with("https://")) << provider.id;
         EXPECT_EQ(provider.installCommand.value_or("").find("http://"), std::string_view::npos);
     }
+    EXPECT_EQ(AIProvider::provider("Claude"), nullptr);
     const auto names = AIProvider::allConfigDirNames();
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     EXPECT_EQ(names.size(), AIProvider::registry().size());

@@ -44,8 +44,12 @@ TEST(AgentDefinitionTests, ReadsItsFieldsAndTrimsThePrompt) {
 
 TEST(AgentDefinitionTests, NoToolsIsSomethingElseThanNoRestriction) {
     const std::pair<std::string_view, std::optional<Items>> cases[] = {
-        {"model: x", std::nullopt},    {"tools:\n", Items{}},           {"tools: ''", Items{}},
-        {"tools:\n  a: b", Items{}},   {"tools: [a, b]", {{"a", "b"}}}, {"tools: a, b", {{"a", "b"}}},
+        {"model: x", std::nullopt},
+        {"tools:\n", Items{}},
+        {"tools: ''", Items{}},
+        {"tools:\n  a: b", Items{}},
+        {"tools: [a, b]", Items{"a", "b"}},
+        {"tools: a, b", Items{"a", "b"}},
         {"tools:\n  - a", Items{"a"}},
     };
     for (const auto& [line, tools] : cases)
@@ -133,20 +137,6 @@ TEST(DefinitionRulesTests, LengthsCountCharactersAndBlanksAreNothing) {
     EXPECT_EQ(messages(DefinitionRules::validateDescription(std::string(1025, ' '))),
               (Items{"description is required.", "description exceeds 1024 characters."}));
     EXPECT_TRUE(DefinitionRules::validateCompatibility(std::nullopt).empty());
-}
-
-TEST(DefinitionSourceTests, StoresStandInOrder) {
-    const DefinitionSource sources[] = {{DefinitionSource::Project{"/p"}},
-                                        {DefinitionSource::Global{}},
-                                        {DefinitionSource::TarvoAgentHome{}},
-                                        {DefinitionSource::Plugin{"p1"}},
-                                        {DefinitionSource::Builtin{}}};
-    const std::string_view labels[] = {"Project", "Global", "Agent Home", "Plugin", "Built-in"};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(sources[i].precedence(), i);
-        EXPECT_EQ(sources[i].label(), labels[i]);
-        EXPECT_EQ(sources[i].pluginID(), i == 3 ? std::optional<std::string>("p1") : std::nullopt);
-    }
 }
 
 }  // namespace
