@@ -44,9 +44,10 @@ JSONArray othersOf(const JSONValue& entries) {
     return others;
 }
 
-JSONObject objectOr(const JSONValue* value, JSONObject otherwise) {
+/// Empty for what is no object.
+JSONObject objectIn(const JSONValue* value) {
     const auto* object = value != nullptr ? value->objectValue() : nullptr;
-    return object != nullptr ? *object : std::move(otherwise);
+    return object != nullptr ? *object : JSONObject();
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ JSONObject ProviderHooks::claudeHooksBlock(std::string_view emitScriptPath) {
 
 JSONValue ProviderHooks::mergeClaudeSettings(const JSONValue& existing, std::string_view emitScriptPath) {
     JSONObject hooks;
-    for (const auto& [event, entries] : objectOr(existing["hooks"], {})) {
+    for (const auto& [event, entries] : objectIn(existing["hooks"])) {
         if (auto others = othersOf(entries); !others.empty()) hooks.set(event, std::move(others));
     }
     for (const auto& [event, managed] : claudeHooksBlock(emitScriptPath)) {
@@ -110,7 +111,7 @@ JSONValue ProviderHooks::mergeClaudeSettings(const JSONValue& existing, std::str
         entries.insert(entries.end(), managed.arrayValue()->begin(), managed.arrayValue()->end());
         hooks.set(event, std::move(entries));
     }
-    auto root = objectOr(&existing, {});
+    auto root = objectIn(&existing);
     root.set("hooks", std::move(hooks));
     return root;
 }

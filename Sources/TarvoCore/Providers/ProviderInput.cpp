@@ -54,7 +54,7 @@ std::filesystem::path FennimarkProviderMaterializer::projectRoot(const std::file
                                                                  const FennimarkFileSystem& fileSystem,
                                                                  std::string_view marker,
                                                                  const std::filesystem::path& homeDirectory) {
-    const auto cwd = standardPath(forCwd);
+    auto cwd = standardPath(forCwd);
     for (auto current = cwd; current != current.root_path(); current = current.parent_path()) {
         if (HomeDirectoryGuard::isHomeOrAncestor(current, homeDirectory)) break;
         if (fileSystem.markerExists(current / marker)) return current;
