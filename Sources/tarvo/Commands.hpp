@@ -8,6 +8,7 @@
 #include "Agents/CreationLimit.hpp"
 #include "Agents/ToolPolicy.hpp"
 #include "TarvoHost/HostPaths.hpp"
+#include "TarvoHost/ProjectMaterializer.hpp"
 
 /// The operator's commands. Each prints to standard output, its troubles to standard error, and gives the
 /// program's exit status.
@@ -57,6 +58,53 @@ struct LimitOptions {
     std::optional<std::int64_t> cap;
 };
 int setLimit(const HostPaths& paths, const LimitOptions& options);
+
+/// What all commands on a project share: its layers beside those on the disk, and how its files are made.
+struct ProjectOptions {
+    std::filesystem::path orgLayer;
+    std::filesystem::path builtinLayer;
+    std::string emitScript;
+    bool prefersSymlinks = false;
+};
+/// The project is the one that the working directory lies in.
+ProjectMaterializer projectMaterializer(const HostPaths& paths, const ProjectOptions& options);
+
+struct InitOptions {
+    /// Empty: the root of the project.
+    std::filesystem::path directory;
+    /// The layer of the home directory, which every project sees.
+    bool isPersonal = false;
+    bool assumesYes = false;
+};
+int init(const HostPaths& paths, const InitOptions& options);
+
+struct DoctorOptions {
+    ProjectOptions project;
+    bool json = false;
+    bool showsPlan = false;
+    bool showsSettings = false;
+};
+/// Fails when something in the configuration is in error.
+int doctor(const HostPaths& paths, const DoctorOptions& options);
+
+struct MaterializeCommandOptions {
+    ProjectOptions project;
+    bool json = false;
+    bool isDryRun = false;
+};
+/// Fails when a file could not be brought into line; the others are all the same.
+int materialize(const HostPaths& paths, const MaterializeCommandOptions& options);
+/// The same again at every change of a source, until it is told to stop.
+int watchProject(const HostPaths& paths, const MaterializeCommandOptions& options);
+
+int listProviders(bool json);
+struct ConnectOptions {
+    std::string provider;
+    /// Empty: the installed one.
+    std::filesystem::path bridge;
+};
+int connectProvider(const HostPaths& paths, const ConnectOptions& options);
+int disconnectProvider(const HostPaths& paths, const std::string& provider);
 
 int setToolPolicy(const HostPaths& paths, const std::string& tool, std::optional<ToolPolicy> policy);
 

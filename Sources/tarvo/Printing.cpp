@@ -37,6 +37,15 @@ void line(std::string_view text) {
     std::fflush(stdout);
 }
 
+void lines(std::string_view text) {
+    while (true) {
+        const auto end = text.find('\n');
+        line(plain(text.substr(0, end)));
+        if (end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
+    }
+}
+
 void error(std::string_view text) {
     fmt::print(stderr, "tarvo: {}\n", text);
 }

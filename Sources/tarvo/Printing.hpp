@@ -19,6 +19,8 @@ void table(const std::vector<std::string>& header, const std::vector<std::vector
            std::string_view empty);
 
 void line(std::string_view text);
+/// Text of several lines, each of them made fit for a terminal.
+void lines(std::string_view text);
 void error(std::string_view text);
 
 /// Tells the failure and gives its exit status.

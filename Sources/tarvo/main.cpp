@@ -162,6 +162,82 @@ void addLimits(CLI::App& app, Action& action) {
     });
 }
 
+void addInit(CLI::App& app, Action& action) {
+    auto* init = app.add_subcommand("init", "Set a project up: a .fennimark folder at its root");
+    auto options = std::make_shared<commands::InitOptions>();
+    init->add_option("DIR", options->directory, "Where; by default the root of the project you stand in");
+    init->add_flag("--personal", options->isPersonal,
+                   "Your own layer, in your home, which every project sees");
+    init->add_flag("--yes", options->assumesYes, "Add what an existing folder lacks without asking");
+    init->callback([&action, options] {
+        action = [options](const HostPaths& paths) { return commands::init(paths, *options); };
+    });
+}
+
+void addLayerOptions(CLI::App& command, commands::ProjectOptions& options) {
+    command.add_option("--org-layer", options.orgLayer, "A folder of definitions that beat everything")
+        ->check(CLI::ExistingDirectory);
+    command
+        .add_option("--builtin-layer", options.builtinLayer, "A folder of definitions that everything beats")
+        ->check(CLI::ExistingDirectory);
+    command.add_option("--emit-script", options.emitScript,
+                       "The program that Claude Code's hooks run; without it hooks are left as they are");
+    command.add_flag("--symlinks", options.prefersSymlinks, "Link agent and skill files to their sources");
+}
+
+void addDoctor(CLI::App& app, Action& action) {
+    auto* doctor =
+        app.add_subcommand("doctor", "What is configured for the project you stand in, and from where");
+    auto options = std::make_shared<commands::DoctorOptions>();
+    addLayerOptions(*doctor, options->project);
+    doctor->add_flag("--plan", options->showsPlan, "Also what materialize has to do");
+    auto* settings =
+        doctor->add_flag("--settings", options->showsSettings, "Also every setting with its source");
+    doctor->add_flag("--json", options->json, "One JSON object")->excludes(settings);
+    doctor->callback([&action, options] {
+        action = [options](const HostPaths& paths) { return commands::doctor(paths, *options); };
+    });
+}
+
+void addMaterialize(CLI::App& app, Action& action) {
+    auto* materialize = app.add_subcommand(
+        "materialize", "Bring the providers' files of the project you stand in up to date");
+    auto options = std::make_shared<commands::MaterializeCommandOptions>();
+    auto watch = std::make_shared<bool>(false);
+    addLayerOptions(*materialize, options->project);
+    auto* dryRun = materialize->add_flag("--dry-run", options->isDryRun, "Only print what would be done");
+    materialize->add_flag("--watch", *watch, "Again at every change, until Ctrl-C")->excludes(dryRun);
+    materialize->add_flag("--json", options->json, "One JSON object; one a line with --watch");
+    materialize->callback([&action, options, watch] {
+        action = [options, watch](const HostPaths& paths) {
+            return *watch ? commands::watchProject(paths, *options) : commands::materialize(paths, *options);
+        };
+    });
+}
+
+void addProviders(CLI::App& app, Action& action) {
+    auto* providers =
+        app.add_subcommand("providers", "The coding agents' programs, and which are installed here");
+    auto json = std::make_shared<bool>(false);
+    providers->add_flag("--json", *json, "A JSON array");
+    providers->callback(
+        [&action, json] { action = [json](const HostPaths&) { return commands::listProviders(*json); }; });
+    auto options = std::make_shared<commands::ConnectOptions>();
+    auto* connect = app.add_subcommand("connect", "Enter TARVO's tools in a provider's list of servers");
+    connect->add_option("PROVIDER", options->provider, "cursor, antigravity or kimi")->required();
+    connect->add_option("--bridge", options->bridge, "The tarvo-mcp to run; by default the installed one");
+    connect->callback([&action, options] {
+        action = [options](const HostPaths& paths) { return commands::connectProvider(paths, *options); };
+    });
+    auto* disconnect = app.add_subcommand("disconnect", "Take TARVO's tools out of that list again");
+    disconnect->add_option("PROVIDER", options->provider, "cursor, antigravity or kimi")->required();
+    disconnect->callback([&action, options] {
+        action = [options](const HostPaths& paths) {
+            return commands::disconnectProvider(paths, options->provider);
+        };
+    });
+}
+
 int run(int argc, char** argv) {
     CLI::App app("TARVO: coding agents and one person, side by side", "tarvo");
     app.require_subcommand(1);
@@ -177,6 +253,10 @@ int run(int argc, char** argv) {
     addAgent(app, action);
     addTools(app, action);
     addLimits(app, action);
+    addInit(app, action);
+    addDoctor(app, action);
+    addMaterialize(app, action);
+    addProviders(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -108,12 +108,15 @@ TextBehind textBehind(const Path& link) {
     return failure(std::move(bytes).error());
 }
 
-/// Carries out the operations of one plan.
+enum class Mode { carryOut, onlyLook };
+
+/// Carries out the operations of one plan, or finds out what would come of them.
 class Application {
   public:
-    explicit Application(const RootDirectory& root) : root_(root) {}
+    Application(const RootDirectory& root, Mode mode) : root_(root), mode_(mode) {}
 
     [[nodiscard]] Outcome run(const MaterializationPlan& plan) && {
+        outcome_.provider = plan.provider;
         outcome_.notes = plan.notes;
         for (const auto& operation : plan.operations)
             std::visit([this](const auto& step) { start(step); }, operation.step);
@@ -160,10 +163,18 @@ class Application {
     }
 
     const RootDirectory& root_;
+    Mode mode_;
     Outcome outcome_;
 };
 
 void Application::carryOut(const CreateDirectory& step, const Path& name) {
+    if (mode_ == Mode::onlyLook) {
+        const auto kind = root_.kind(name);
+        if (!kind) return fail(step.path, failureNote("create", step.path, kind.error().code));
+        if (*kind == Kind::missing) return apply(step.path);
+        if (*kind == Kind::directory) return skip(step.path);
+        return fail(step.path, failureNote("create", step.path, ENOTDIR));
+    }
     const auto made = root_.createDirectories(name);
     if (!made) return fail(step.path, failureNote("create", step.path, made.error().code));
     if (!*made) return skip(step.path);
@@ -208,8 +219,9 @@ std::optional<std::string> Application::objection(const WriteFile& step, const S
 
 bool Application::write(const Path& path, const Path& name, std::string_view contents, const Sight& found,
                         const std::optional<Sight>& onlyIf) {
-    constexpr mode_t mode = 0644;
-    const auto written = withParent(name, [&] { return root_.write(name, contents, mode, onlyIf); });
+    if (mode_ == Mode::onlyLook) return true;
+    constexpr mode_t rights = 0644;
+    const auto written = withParent(name, [&] { return root_.write(name, contents, rights, onlyIf); });
     if (!written) {
         fail(path, failureNote("write", path, written.error().code));
         return false;
@@ -233,6 +245,7 @@ void Application::carryOut(const Symlink& step, const Path& name) {
     const bool mayGo = kind == Kind::missing || kind == Kind::link || ManagedArtifact::isManaged(text);
     if (!mayGo) return fail(step.path, userFileNote(step.path));
 
+    if (mode_ == Mode::onlyLook) return apply(step.path);
     const auto linked = withParent(name, [&] { return root_.link(name, step.target, found->sight); });
     if (linked) return apply(step.path);
     const int code = linked.error().code;
@@ -262,7 +275,11 @@ void Application::copyInstead(const Symlink& step, const Path& name, const Sight
 }  // namespace
 
 Outcome MaterializationExecutor::apply(const MaterializationPlan& plan) const {
-    return Application(root_).run(plan);
+    return Application(root_, Mode::carryOut).run(plan);
+}
+
+Outcome MaterializationExecutor::preview(const MaterializationPlan& plan) const {
+    return Application(root_, Mode::onlyLook).run(plan);
 }
 
 }  // namespace tarvo

@@ -30,6 +30,8 @@ class MaterializationExecutor {
         std::vector<std::string> failed;
         /// The plan's own, then what carrying it out gave cause to tell.
         std::vector<std::string> notes;
+        /// Whose plan it was.
+        std::string provider{};
 
         bool operator==(const Outcome&) const = default;
     };
@@ -39,6 +41,9 @@ class MaterializationExecutor {
 
     /// In the order of the operations; a failure is recorded and the rest goes on.
     [[nodiscard]] Outcome apply(const MaterializationPlan& plan) const;
+    /// What would come of `apply` as things stand. Nothing is written; a write that the disk would refuse is
+    /// not foreseen.
+    [[nodiscard]] Outcome preview(const MaterializationPlan& plan) const;
 
   private:
     const RootDirectory& root_;

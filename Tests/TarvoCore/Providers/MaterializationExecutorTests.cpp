@@ -46,7 +46,11 @@ class MaterializationExecutorTests : public testing::Test {
 
     [[nodiscard]] Outcome apply(std::vector<Operation> operations) const {
         const auto root = RootDirectory::open(project).value();
-        return MaterializationExecutor(root).apply({"Claude Code", std::move(operations), {}});
+        return MaterializationExecutor(root).apply({{}, std::move(operations), {}});
+    }
+    [[nodiscard]] Outcome preview(std::vector<Operation> operations) const {
+        const auto root = RootDirectory::open(project).value();
+        return MaterializationExecutor(root).preview({{}, std::move(operations), {}});
     }
     [[nodiscard]] std::string at(const std::string& name) const { return (project / name).native(); }
     [[nodiscard]] std::string content(const std::string& name) const {
@@ -92,6 +96,8 @@ TEST_F(MaterializationExecutorTests, ASecondRunFindsAllInLineAndTouchesNothing) 
                                          link("links/d", project / "c", managed)};
     const Names paths = {at(".claude/agents"), at(".claude/agents/a.md"), at("new/deep/b.md"), at("c"),
                          at("links/d")};
+    EXPECT_EQ(preview(plan), (Outcome{paths, {}, {}, {}}));
+    EXPECT_EQ(entryCount(project), 0U);
     EXPECT_EQ(apply(plan), (Outcome{paths, {}, {}, {}}));
     EXPECT_EQ(content("new/deep/b.md"), "b");
     EXPECT_EQ(fs::read_symlink(project / "links/d"), project / "c");
@@ -114,7 +120,8 @@ TEST_F(MaterializationExecutorTests, CopiesThePlansNotesAndGoesOnPastFailures) {
     const auto root = RootDirectory::open(project).value();
     const auto outcome = MaterializationExecutor(root).apply(
         {"Codex", {link("mine", "x"), write("after", "1")}, {"first", "second"}});
-    EXPECT_EQ(outcome, (Outcome{{at("after")}, {}, {at("mine")}, {"first", "second", refused("mine")}}));
+    EXPECT_EQ(outcome,
+              (Outcome{{at("after")}, {}, {at("mine")}, {"first", "second", refused("mine")}, "Codex"}));
     EXPECT_EQ(content("mine"), "mine");
 }
 

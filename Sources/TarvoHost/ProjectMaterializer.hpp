@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/DirectoryWatcher.hpp"
+#include "Platform/Result.hpp"
+#include "Providers/FennimarkProviderMaterializer.hpp"
+
+namespace tarvo {
+
+/// Brings the configuration of a project into the files that each provider reads, on this machine's disk.
+/// Stateless; several may work at once on different projects.
+class ProjectMaterializer {
+  public:
+    struct Setup {
+        /// The home whose personal layer counts, and into which nothing is ever generated.
+        std::filesystem::path home{};
+        /// Directories laid out like a `.fennimark`: what the organisation lays down, and what is built in.
+        std::optional<std::filesystem::path> orgLayerRoot{};
+        std::optional<std::filesystem::path> builtinDefaultsRoot{};
+        /// The program that providers run at their hook points; absent, no hooks are registered.
+        std::optional<std::string> emitScriptPath{};
+        MaterializeOptions options{};
+    };
+
+    explicit ProjectMaterializer(Setup setup);
+
+    /// Where the files of the project go that a directory lies in.
+    [[nodiscard]] std::filesystem::path projectRoot(const std::filesystem::path& cwd) const;
+    /// The configuration in force in a directory. Links on the way to the directory and to the home are
+    /// resolved first, so that a home that is reached by two ways is known by both.
+    [[nodiscard]] ProviderResolvedInput resolve(const std::filesystem::path& cwd) const;
+    /// Where something would have to change for the configuration to change: what to watch.
+    [[nodiscard]] std::vector<WatchedDirectory> sources(const ProviderResolvedInput& input) const;
+    [[nodiscard]] std::vector<MaterializationPlan> plans(const ProviderResolvedInput& input) const;
+
+    /// Why nothing is generated into that directory: one sentence for a person. Nothing when it may be.
+    [[nodiscard]] std::optional<std::string> refusal(const std::filesystem::path& projectRoot) const;
+
+    using Outcomes = std::vector<MaterializationExecutor::Outcome>;
+
+    /// Resolves, and carries out the plans of all providers, one after the other; a file that could not be
+    /// written stands in its provider's outcome. The error is one line for a person: nothing was written
+    /// then.
+    [[nodiscard]] Result<Outcomes, std::string> materialize(const std::filesystem::path& cwd) const;
+    [[nodiscard]] Result<Outcomes, std::string> apply(const ProviderResolvedInput& input) const;
+    /// What would come of `apply`; nothing is written.
+    [[nodiscard]] Result<Outcomes, std::string> preview(const ProviderResolvedInput& input) const;
+
+  private:
+    [[nodiscard]] Result<RootDirectory, std::string> openRoot(const ProviderResolvedInput& input) const;
+
+    Setup setup_;
+};
+
+}  // namespace tarvo
