@@ -1,5 +1,6 @@
-// Resolving a configuration beside only reading the files it is made of: 300 agents, 300 skills and 100
-// memory files over five layers, each settings file included, all of it in the page cache.
+// Resolving a configuration, and bringing providers' files into line that are so already, beside only reading
+// the files it is made of: 300 agents, 300 skills and 100 memory files over five layers, each settings file
+// included, all of it in the page cache.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "Configuration/FennimarkResolver.hpp"
 #include "Configuration/LiveFennimarkFileSystem.hpp"
 #include "Platform/Files.hpp"
+#include "Providers/FennimarkProviderMaterializer.hpp"
 
 namespace tarvo {
 namespace {
@@ -116,8 +118,9 @@ const Project& project() {
 
 void onlyRead(benchmark::State& state) {
     const auto& disk = FennimarkFileSystem::live();
+    const auto& files = project().files();
     for (auto _ : state) {
-        for (const auto& file : project().files()) benchmark::DoNotOptimize(disk.readFile(file));
+        for (const auto& file : files) benchmark::DoNotOptimize(disk.readFile(file));
     }
     state.counters["files"] = static_cast<double>(project().files().size());
 }
@@ -131,8 +134,30 @@ void resolve(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(project().files().size());
 }
 
+/// What `tarvo materialize` does when nothing has changed.
+void resolvePlanAndFindNothingToWrite(benchmark::State& state) {
+    namespace Materializer = FennimarkProviderMaterializer;
+    const auto& disk = FennimarkFileSystem::live();
+    const Materializer::InputRequest request{.cwd = project().cwd(), .homeDirectory = project().home()};
+    const auto run = [&] {
+        const auto input = Materializer::resolveInput(request, disk);
+        const auto root = RootDirectory::open(input.projectRoot).value();
+        return Materializer::materialize(input, {}, "/opt/emit", root);
+    };
+    run();
+    std::size_t inLine = 0;
+    for (const auto& outcome : run()) {
+        if (!outcome.applied.empty() || !outcome.failed.empty())
+            return state.SkipWithError("the second run still finds something to do");
+        inLine += outcome.skipped.size();
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(run());
+    state.counters["in line"] = static_cast<double>(inLine);
+}
+
 BENCHMARK(onlyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(resolve)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(resolvePlanAndFindNothingToWrite)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace tarvo
