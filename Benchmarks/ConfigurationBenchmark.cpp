@@ -62,7 +62,7 @@ std::string settingsText(int layer) {
 class Project {
   public:
     Project() {
-        std::string name = (std::filesystem::temp_directory_path() / "tarvo-bench-XXXXXX").native();
+        std::string name = (std::filesystem::temp_directory_path() / "tarvo-XXXXXX").native();
         if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
         root_ = name;
         std::filesystem::create_directories(root_ / "repo/.git");
