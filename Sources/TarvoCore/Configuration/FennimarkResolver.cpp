@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "Configuration/LayerReader.hpp"
+#include "Platform/StandardPath.hpp"
 
 namespace tarvo {
 namespace {
 
 using Path = std::filesystem::path;
-
-/// Absolute, without dots and without a slash at its end. Only the text is looked at.
-Path standardized(const Path& path) {
-    std::error_code failed;
-    auto absolute = std::filesystem::absolute(path.empty() ? Path(".") : path, failed);
-    if (failed) absolute = Path("/") / path;
-    auto normal = absolute.lexically_normal();
-    return normal.has_filename() || !normal.has_relative_path() ? normal : normal.parent_path();
-}
 
 ResolutionDiagnostic invalid(std::string_view noun, const std::string& key, const DefinitionIssue& issue,
                              const Provenance& provenance) {
@@ -73,7 +64,7 @@ FennimarkResolver::FennimarkResolver(const FennimarkFileSystem& fileSystem, Opti
 
 std::vector<Path> FennimarkResolver::projectChain(const Path& cwd) const {
     std::vector<Path> chain;
-    for (auto directory = standardized(cwd); chain.size() < maxChainLength;) {
+    for (auto directory = standardPath(cwd); chain.size() < maxChainLength;) {
         chain.push_back(directory);
         if (fs_.markerExists(directory / options_.projectRootMarker)) break;
         auto parent = directory.parent_path();
@@ -92,7 +83,7 @@ std::vector<FennimarkLayer> FennimarkResolver::discoverLayers(const Path& cwd) c
     };
     if (options_.builtinDefaults) layers.push_back({ResolutionTier::builtin, std::nullopt, 0});
     if (!options_.homeDirectory.empty())
-        appendIfThere(ResolutionTier::personal, standardized(options_.homeDirectory), 0);
+        appendIfThere(ResolutionTier::personal, standardPath(options_.homeDirectory), 0);
     std::int64_t depth = 0;
     for (const auto& directory : projectChain(cwd))
         appendIfThere(ResolutionTier::projectLocal, directory, depth++);
