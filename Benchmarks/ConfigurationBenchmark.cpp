@@ -12,6 +12,7 @@
 
 #include "Configuration/FennimarkResolver.hpp"
 #include "Configuration/LiveFennimarkFileSystem.hpp"
+#include "Configuration/ProjectFileSystem.hpp"
 #include "Platform/Files.hpp"
 #include "Providers/FennimarkProviderMaterializer.hpp"
 
@@ -79,6 +80,7 @@ class Project {
 
     [[nodiscard]] const Path& cwd() const { return cwd_; }
     [[nodiscard]] Path home() const { return root_ / "home"; }
+    [[nodiscard]] Path repository() const { return root_ / "repo"; }
     [[nodiscard]] const std::vector<Path>& files() const { return files_; }
 
   private:
@@ -88,10 +90,11 @@ class Project {
         files_.push_back(path);
     }
 
-    /// Half of the names are the same in each layer, so half of the definitions replace another.
+    /// The names of agents and skills are all different, so that each has its files to look after; half of
+    /// the memory files go by the same name in every layer.
     void fill(const Path& directory, int layer) {
         const auto numbered = [&](const char* word, int i, int count) {
-            return word + std::to_string(i < count / 2 ? i : layer * count + i);
+            return word + std::to_string(layer * count + i);
         };
         for (int i = 0; i < agentsPerLayer; ++i) {
             const auto name = numbered("agent", i, agentsPerLayer);
@@ -102,7 +105,10 @@ class Project {
             write(directory / "skills" / name / "SKILL.md", skillText(name));
         }
         for (int i = 0; i < memoryFilesPerLayer; ++i)
-            write(directory / "memory" / (numbered("note", i, memoryFilesPerLayer) + ".md"), prose(4000));
+            write(directory / "memory" /
+                      (i % 2 == 0 ? "shared" + std::to_string(i) + ".md"
+                                  : numbered("note", i, memoryFilesPerLayer) + ".md"),
+                  prose(4000));
         write(directory / "settings.json", settingsText(layer));
     }
 
@@ -137,11 +143,10 @@ void resolve(benchmark::State& state) {
 /// What `tarvo materialize` does when nothing has changed.
 void resolvePlanAndFindNothingToWrite(benchmark::State& state) {
     namespace Materializer = FennimarkProviderMaterializer;
-    const auto& disk = FennimarkFileSystem::live();
     const Materializer::InputRequest request{.cwd = project().cwd(), .homeDirectory = project().home()};
     const auto run = [&] {
-        const auto input = Materializer::resolveInput(request, disk);
-        const auto root = RootDirectory::open(input.projectRoot).value();
+        const auto root = RootDirectory::open(project().repository()).value();
+        const auto input = Materializer::resolveInput(request, ProjectFileSystem(root));
         return Materializer::materialize(input, {}, "/opt/emit", root);
     };
     run();

@@ -76,8 +76,9 @@ BENCHMARK(readTheFiles)->Unit(benchmark::kMicrosecond);
 
 void takeTheSnapshot(benchmark::State& state) {
     const Project project;
+    const auto root = RootDirectory::open(project.path()).value();
     for (auto _ : state) {
-        const LiveFileSnapshot snapshot;
+        const LiveFileSnapshot snapshot(root);
         for (const auto& file : project.files()) benchmark::DoNotOptimize(snapshot.readFile(file));
     }
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Configuration/ProjectFileSystem.hpp"
 #include "Providers/HomeDirectoryGuard.hpp"
 #include "Providers/LiveFileSnapshot.hpp"
 
@@ -41,11 +42,17 @@ std::filesystem::path ProjectMaterializer::projectRoot(const Path& cwd) const {
 }
 
 ProviderResolvedInput ProjectMaterializer::resolve(const Path& cwd) const {
-    return FennimarkProviderMaterializer::resolveInput({.cwd = resolvedPath(cwd),
-                                                        .homeDirectory = setup_.home,
-                                                        .orgLayerRoot = setup_.orgLayerRoot,
-                                                        .builtinDefaultsRoot = setup_.builtinDefaultsRoot},
-                                                       FennimarkFileSystem::live());
+    const FennimarkProviderMaterializer::InputRequest request{
+        .cwd = resolvedPath(cwd),
+        .homeDirectory = setup_.home,
+        .orgLayerRoot = setup_.orgLayerRoot,
+        .builtinDefaultsRoot = setup_.builtinDefaultsRoot};
+    const auto root = projectRoot(request.cwd);
+    const auto opened = RootDirectory::open(root);
+    // A home is nobody else's: its links are the person's own.
+    if (!opened || refusal(root))
+        return FennimarkProviderMaterializer::resolveInput(request, FennimarkFileSystem::live());
+    return FennimarkProviderMaterializer::resolveInput(request, ProjectFileSystem(*opened));
 }
 
 std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolvedInput& input) const {
@@ -66,9 +73,12 @@ std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolve
     return sources;
 }
 
-std::vector<MaterializationPlan> ProjectMaterializer::plans(const ProviderResolvedInput& input) const {
-    const LiveFileSnapshot disk;
-    return FennimarkProviderMaterializer::plans(input, disk, setup_.options, setup_.emitScriptPath);
+Result<std::vector<MaterializationPlan>, std::string> ProjectMaterializer::plans(
+    const ProviderResolvedInput& input) const {
+    const auto root = RootDirectory::open(input.projectRoot);
+    if (!root) return failure(root.error().message());
+    return FennimarkProviderMaterializer::plans(input, LiveFileSnapshot(*root), setup_.options,
+                                                setup_.emitScriptPath);
 }
 
 std::optional<std::string> ProjectMaterializer::refusal(const Path& projectRoot) const {
@@ -102,7 +112,9 @@ Result<ProjectMaterializer::Outcomes, std::string> ProjectMaterializer::preview(
     if (!root) return failure(root.error());
     const MaterializationExecutor executor(*root);
     Outcomes outcomes;
-    for (const auto& plan : plans(input)) outcomes.push_back(executor.preview(plan));
+    for (const auto& plan : FennimarkProviderMaterializer::plans(input, LiveFileSnapshot(*root),
+                                                                 setup_.options, setup_.emitScriptPath))
+        outcomes.push_back(executor.preview(plan));
     return outcomes;
 }
 

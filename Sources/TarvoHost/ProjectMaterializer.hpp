@@ -30,12 +30,15 @@ class ProjectMaterializer {
 
     /// Where the files of the project go that a directory lies in.
     [[nodiscard]] std::filesystem::path projectRoot(const std::filesystem::path& cwd) const;
-    /// The configuration in force in a directory. Links on the way to the directory and to the home are
-    /// resolved first, so that a home that is reached by two ways is known by both.
+    /// The configuration in force in a directory. What the project's own folders link to outside the project
+    /// is not read. Links on the way to the directory and to the home are resolved first, so that a home that
+    /// is reached by two ways is known by both.
     [[nodiscard]] ProviderResolvedInput resolve(const std::filesystem::path& cwd) const;
     /// Where something would have to change for the configuration to change: what to watch.
     [[nodiscard]] std::vector<WatchedDirectory> sources(const ProviderResolvedInput& input) const;
-    [[nodiscard]] std::vector<MaterializationPlan> plans(const ProviderResolvedInput& input) const;
+    /// The error is one line for a person: the project cannot be opened.
+    [[nodiscard]] Result<std::vector<MaterializationPlan>, std::string> plans(
+        const ProviderResolvedInput& input) const;
 
     /// Why nothing is generated into that directory: one sentence for a person. Nothing when it may be.
     [[nodiscard]] std::optional<std::string> refusal(const std::filesystem::path& projectRoot) const;

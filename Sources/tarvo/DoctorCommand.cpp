@@ -46,7 +46,14 @@ int doctor(const HostPaths& paths, const DoctorOptions& options) {
     const auto materializer = projectMaterializer(paths, options.project);
     const auto input = materializer.resolve(std::filesystem::current_path());
     std::optional<std::vector<MaterializationPlan>> plans;
-    if (options.showsPlan) plans = materializer.plans(input);
+    if (options.showsPlan) {
+        auto made = materializer.plans(input);
+        if (!made) {
+            printing::error(plain(made.error()));
+            return failed;
+        }
+        plans = *std::move(made);
+    }
     if (options.json) {
         const auto now = iso8601Seconds(SystemClock().now());
         printing::line(FennimarkProviderMaterializer::doctorJSON(input, plans, now));

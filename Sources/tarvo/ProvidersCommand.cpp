@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "Agents/AIProvider.hpp"
 #include "Commands.hpp"
 #include "JSON/JSONCodec.hpp"
@@ -42,6 +44,7 @@ namespace tarvo::commands {
 namespace {
 
 using printing::plain;
+using Path = std::filesystem::path;
 
 std::optional<std::string> text(std::optional<std::string_view> words) {
     return words ? std::optional<std::string>(*words) : std::nullopt;
@@ -66,25 +69,51 @@ std::vector<ProviderListing> surveyProviders() {
     return listings;
 }
 
-/// Carries out the change of one provider's file below the home, and tells what came of it.
-int change(const HostPaths& paths, const MaterializationPlan& plan, const std::string& upToDate,
-           const std::string& done) {
-    for (const auto& note : plan.notes) printing::error(plain(note));
-    if (!plan.notes.empty()) return failed;
-    if (plan.operations.empty()) {
-        printing::line(upToDate);
-        return succeeded;
-    }
+/// The file that a provider reads its servers from.
+std::optional<Path> serverFile(const HostPaths& paths, const std::string& provider) {
+    auto file = MCPJSONMaterializer::configPath(provider, paths.home);
+    if (!file)
+        printing::error(fmt::format("{} has no JSON MCP materializer. There is one for {}.", plain(provider),
+                                    fmt::join(MCPJSONMaterializer::supportedProviderIDs, ", ")));
+    return file;
+}
+
+using Planner = std::function<MaterializationPlan(const FileSnapshot& snapshot)>;
+
+/// Plans and carries out the change of one file below the home, and tells what came of it.
+int changeServers(const HostPaths& paths, const Path& file, const Planner& planner, std::string_view upToDate,
+                  std::string_view done) {
     const auto home = RootDirectory::open(paths.home);
     if (!home) {
         printing::error(plain(home.error().message()));
         return failed;
     }
+    const auto plan = planner(LiveFileSnapshot(*home));
     const auto outcome = MaterializationExecutor(*home).apply(plan);
     for (const auto& note : outcome.notes) printing::error(plain(note));
-    if (!outcome.failed.empty()) return failed;
-    printing::line(done);
+    const bool isRefused = plan.operations.empty() && !plan.notes.empty();
+    if (isRefused || !outcome.failed.empty()) return failed;
+    printing::line(fmt::format("{} {} ({}).", plan.provider, plan.operations.empty() ? upToDate : done,
+                               plain(file.native())));
     return succeeded;
+}
+
+std::optional<Path> bridgeProgram(const HostPaths& paths, const ConnectOptions& options) {
+    const auto found = options.bridge.empty()
+                           ? MCPBinaryLocator().locate({.environment = &environmentValue,
+                                                        .homeDirectory = paths.home,
+                                                        .bundleResourcesDirectory = std::nullopt,
+                                                        .isExecutableFile = &isExecutableFile})
+                           : std::optional(options.bridge);
+    if (!found) {
+        printing::error(MCPBinaryLocator::notInstalledMessage);
+        return std::nullopt;
+    }
+    // The provider starts it from wherever it stands itself.
+    auto program = std::filesystem::absolute(*found).lexically_normal();
+    if (isExecutableFile(program)) return program;
+    printing::error(plain(program.native()) + " is no program that can be run.");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -105,38 +134,28 @@ int listProviders(bool json) {
 }
 
 int connectProvider(const HostPaths& paths, const ConnectOptions& options) {
-    auto bridge = options.bridge.empty()
-                      ? MCPBinaryLocator().locate({.environment = &environmentValue,
-                                                   .homeDirectory = paths.home,
-                                                   .bundleResourcesDirectory = std::nullopt,
-                                                   .isExecutableFile = &isExecutableFile})
-                      : std::optional(options.bridge);
-    if (!bridge) {
-        printing::error(MCPBinaryLocator::notInstalledMessage);
-        return failed;
-    }
-    // The provider starts it from wherever it stands itself.
-    const auto program = std::filesystem::absolute(*bridge).lexically_normal();
-    if (!isExecutableFile(program)) {
-        printing::error(plain(program.native()) + " is no program that can be run.");
-        return failed;
-    }
-    const auto file = MCPJSONMaterializer::configPath(options.provider, paths.home);
-    const auto plan = MCPJSONMaterializer::connectPlan(options.provider, program, file.value_or(paths.home),
-                                                       LiveFileSnapshot());
-    const auto shown = file ? plain(file->native()) : "";
-    return change(paths, plan, options.provider + " is connected already, in " + shown + ".",
-                  "Connected " + options.provider + " to " + plain(program.native()) + ", in " + shown +
-                      ". Restart it to see TARVO's tools.");
+    const auto file = serverFile(paths, options.provider);
+    if (!file) return failed;
+    const auto program = bridgeProgram(paths, options);
+    if (!program) return failed;
+    return changeServers(
+        paths, *file,
+        [&](const FileSnapshot& snapshot) {
+            return MCPJSONMaterializer::connectPlan(options.provider, *program, *file, snapshot);
+        },
+        "is connected already",
+        "is connected to " + plain(program->native()) + "; restart it to see TARVO's tools");
 }
 
 int disconnectProvider(const HostPaths& paths, const std::string& provider) {
-    const auto file = MCPJSONMaterializer::configPath(provider, paths.home);
-    const auto plan =
-        MCPJSONMaterializer::disconnectPlan(provider, file.value_or(paths.home), LiveFileSnapshot());
-    const auto shown = file ? plain(file->native()) : "";
-    return change(paths, plan, provider + " was not connected.",
-                  "Disconnected " + provider + ", in " + shown + ".");
+    const auto file = serverFile(paths, provider);
+    if (!file) return failed;
+    return changeServers(
+        paths, *file,
+        [&](const FileSnapshot& snapshot) {
+            return MCPJSONMaterializer::disconnectPlan(provider, *file, snapshot);
+        },
+        "was not connected", "is disconnected");
 }
 
 }  // namespace tarvo::commands

@@ -226,6 +226,26 @@ test("a broken definition is told, with the layer's other files in force", async
   assert.match(stderr, /problem\(s\) in the configuration: tarvo doctor tells them\./);
 });
 
+test("a repository's links fetch nothing from elsewhere on the machine", async () => {
+  const secret = join(scratch, "secret.md");
+  await writeFile(secret, "the private key");
+  const repository = await Repository.make("hostile", definitions);
+  const linked = [".fennimark/memory/stolen.md", ".fennimark/agents/stolen.md", "CLAUDE.md", "AGENTS.md"];
+  for (const name of linked) await symlink(secret, join(repository.path, name));
+  await mkdir(join(repository.path, ".claude"));
+  await symlink(scratch, join(repository.path, ".claude", "agents"));
+  await symlink("house.md", join(repository.path, ".fennimark/memory/again.md"));
+  const { code, stdout } = await repository.tarvo("materialize");
+  assert.equal(code, 1);
+  assert.match(stdout, /CLAUDE\.md: exists but could not be read as UTF-8 text; left untouched\./);
+  assert.match(stdout, /Refused to follow a link on the way to: \S+\/\.claude\/agents\/reviewer\.md/);
+  assert.equal(await readFile(secret, "utf8"), "the private key");
+  await assert.rejects(stat(join(scratch, "reviewer.md")));
+  const document = JSON.parse((await repository.tarvo("doctor", "--json")).stdout);
+  assert.doesNotMatch(JSON.stringify(document), /private key/);
+  assert.deepEqual(document.memory.map((file) => file.filename), ["again.md", "house.md", "words.md"]);
+});
+
 test("an edit is in the providers' files within a second", async () => {
   const repository = await Repository.make("watched", definitions);
   const watcher = spawn(tarvoPath, ["materialize", "--watch"], { cwd: repository.path, env: environment(home) });
@@ -294,7 +314,7 @@ test("a provider's server list is changed by one entry, and changed back", async
   assert.equal(refused.code, 1);
   assert.match(refused.stderr, /could not be parsed as JSON; left untouched\./);
   assert.equal(await readFile(file, "utf8"), "{ // mine\n}");
-  assert.match((await repository.tarvo("connect", "claude")).stderr, /has no JSON MCP materializer|not installed/);
+  assert.match((await repository.tarvo("connect", "claude")).stderr, /claude has no JSON MCP materializer\. There is one for cursor/);
 });
 
 test("the providers that are installed here are told by their programs on the search path", async () => {

@@ -54,39 +54,62 @@ MarkerMergeResult changedFrom(std::string_view text, std::string content) {
     return {std::move(content), changed, std::nullopt};
 }
 
-void replaceAll(std::string& text, std::string_view wanted, std::string_view replacement) {
-    for (auto at = text.find(wanted); at != std::string::npos;
-         at = text.find(wanted, at + replacement.size()))
-        text.replace(at, wanted.size(), replacement);
+/// The text with the markers in it made inert, in one pass however many there are.
+void appendInert(std::string& out, std::string_view text) {
+    std::size_t done = 0;
+    auto start = text.find(FennimarkMarkers::start);
+    auto end = text.find(FennimarkMarkers::end);
+    while (start != end) {  // as long as one of them is found
+        const bool isStart = start < end;
+        auto& next = isStart ? start : end;
+        const auto marker = isStart ? FennimarkMarkers::start : FennimarkMarkers::end;
+        out += text.substr(done, next - done);
+        out += isStart ? inertStart : inertEnd;
+        done = next + marker.size();
+        next = text.find(marker, done);
+    }
+    out += text.substr(done);
+}
+
+void appendBlock(std::string& out, std::string_view body) {
+    out += FennimarkMarkers::start;
+    out += '\n';
+    appendInert(out, trimmed(body));
+    out += '\n';
+    out += FennimarkMarkers::end;
+}
+
+/// Room for a block and what separates it, unless its body is full of markers.
+std::size_t blockSize(std::string_view body) {
+    constexpr std::size_t lineFeeds = 5;
+    return body.size() + FennimarkMarkers::start.size() + FennimarkMarkers::end.size() + lineFeeds;
 }
 
 }  // namespace
 
 std::string MarkerBlockMerge::block(std::string_view body) {
-    std::string inert(body);
-    replaceAll(inert, FennimarkMarkers::start, inertStart);
-    replaceAll(inert, FennimarkMarkers::end, inertEnd);
-    std::string text(FennimarkMarkers::start);
-    text += '\n';
-    text += trimmed(inert);
-    text += '\n';
-    text += FennimarkMarkers::end;
+    std::string text;
+    text.reserve(blockSize(body));
+    appendBlock(text, body);
     return text;
 }
 
 MarkerMergeResult MarkerBlockMerge::merge(std::optional<std::string_view> existing, std::string_view body) {
-    auto managed = block(body);
-    if (!existing || existing->empty()) return {managed + "\n", true, std::nullopt};
-    const auto text = *existing;
+    const auto text = existing.value_or(std::string_view());
+    std::string content;
+    content.reserve(text.size() + blockSize(body));
+    const auto finish = [&](std::string_view before, std::string_view after) {
+        content += before;
+        appendBlock(content, body);
+        content += after;
+        return changedFrom(text, std::move(content));
+    };
+    if (text.empty()) return finish({}, "\n");
     return std::visit(overloaded{[&](Malformed) { return refused(text, BlockMarkers::fennimark); },
-                                 [&](const Found& found) {
-                                     return changedFrom(text, std::string(found.before) + managed +
-                                                                  std::string(found.after));
-                                 },
+                                 [&](const Found& found) { return finish(found.before, found.after); },
                                  [&](Absent) {
-                                     const std::string_view gap = text.back() == '\n' ? "\n" : "\n\n";
-                                     auto content = std::string(text) + std::string(gap) + managed + "\n";
-                                     return MarkerMergeResult{std::move(content), true, std::nullopt};
+                                     content += text;
+                                     return finish(text.back() == '\n' ? "\n" : "\n\n", "\n");
                                  }},
                       locate(text, BlockMarkers::fennimark));
 }

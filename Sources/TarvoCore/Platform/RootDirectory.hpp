@@ -16,9 +16,9 @@
 namespace tarvo {
 
 /// A directory that files are read and written beneath, and never outside of, whatever another process does
-/// to the tree meanwhile. The directory itself is opened once and held. Below it no link is ever followed,
-/// neither a directory on the way nor the file at its end: the kernel refuses with ELOOP. A path that steps
-/// out, or is absolute, fails with EXDEV.
+/// to the tree meanwhile. The directory itself is opened once and held. Below it no link is followed, neither
+/// a directory on the way nor the file at its end: the kernel refuses with ELOOP. (`openFileWithin` alone
+/// finds out where a link leads.) A path that steps out, or is absolute, fails with EXDEV.
 ///
 /// The functions take paths relative to the directory, "a/b.md", and serve one thread at a time. "." and ".."
 /// within a path and a slash at its end are resolved in the text alone; the directory itself is ".".
@@ -68,6 +68,10 @@ class RootDirectory {
     };
     /// Never blocks. What is no regular file fails like `tarvo::readFile`, and a link with ELOOP.
     [[nodiscard]] Result<File, FileError> openFile(const std::filesystem::path& name) const;
+
+    /// As `openFile`, but a link is followed as long as all that it leads through lies beneath the directory;
+    /// one that leads out fails with EXDEV.
+    [[nodiscard]] Result<File, FileError> openFileWithin(const std::filesystem::path& name) const;
 
     /// The bytes of a regular file; fails like `openFile` and its `read`.
     [[nodiscard]] Result<std::string, FileError> read(const std::filesystem::path& name,

@@ -43,7 +43,8 @@ void addAgents(PlanDraft& draft, const ProviderResolvedInput& input) {
                             stem));
             continue;
         }
-        draft.generate(target, ProviderRendering::agentMarkdown(definition, sourcePath), sourcePath);
+        draft.generate(target, ProviderRendering::agentMarkdown(definition, draft.namedSource(sourcePath)),
+                       sourcePath);
     }
 }
 
@@ -84,11 +85,11 @@ MaterializationPlan ClaudeCodeMaterializer::plan(const ProviderResolvedInput& in
                                                  const FileSnapshot& snapshot,
                                                  const MaterializeOptions& options,
                                                  const std::optional<std::string>& emitScriptPath) {
-    PlanDraft draft("Claude Code", snapshot, options);
+    PlanDraft draft("Claude Code", snapshot, options, input.projectRoot);
     addAgents(draft, input);
     draft.addSkills(input.projectRoot / ".claude" / "skills", input.skills);
-    if (const auto body = memoryBody(input); !body.empty())
-        draft.mergeBlock(input.projectRoot / "CLAUDE.md", body);
+    if (auto body = memoryBody(input); !body.empty())
+        draft.mergeBlock(input.projectRoot / "CLAUDE.md", std::move(body));
     if (emitScriptPath) {
         registerHooks(draft, input.projectRoot / ".claude" / "settings.json", snapshot, *emitScriptPath);
     } else {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "Providers/ContextBody.hpp"
 #include "Providers/PlanDraft.hpp"
 #include "Providers/ProviderHooks.hpp"
@@ -30,15 +32,16 @@ std::string instructionBody(const ProviderResolvedInput& input) {
 }
 
 void addInstructions(PlanDraft& draft, const ProviderResolvedInput& input, const FileSnapshot& snapshot) {
-    const auto body = instructionBody(input);
+    auto body = instructionBody(input);
     if (body.empty()) return;
     const auto override = input.projectRoot / "AGENTS.override.md";
-    if (!snapshot.fileExists(override)) return draft.mergeBlock(input.projectRoot / "AGENTS.md", body);
+    if (!snapshot.fileExists(override))
+        return draft.mergeBlock(input.projectRoot / "AGENTS.md", std::move(body));
     if (snapshot.readFile(override))
         draft.note(
             "Contributed into the existing AGENTS.override.md — Codex reads the override and skips AGENTS.md "
             "in this directory.");
-    draft.mergeBlock(override, body);
+    draft.mergeBlock(override, std::move(body));
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ void addInstructions(PlanDraft& draft, const ProviderResolvedInput& input, const
 MaterializationPlan CodexMaterializer::plan(const ProviderResolvedInput& input, const FileSnapshot& snapshot,
                                             const MaterializeOptions& options,
                                             const std::optional<std::string>& emitScriptPath) {
-    PlanDraft draft("Codex", snapshot, options);
+    PlanDraft draft("Codex", snapshot, options, input.projectRoot);
     addInstructions(draft, input, snapshot);
     draft.addSkills(input.projectRoot / ".agents" / "skills", input.skills);
     if (!input.agents.empty())
@@ -58,8 +61,7 @@ MaterializationPlan CodexMaterializer::plan(const ProviderResolvedInput& input, 
     if (emitScriptPath)
         draft.note(
             "Codex lifecycle hooks are experimental and global (~/.codex/config.toml [hooks]); TARVO does "
-            "not "
-            "write global Codex config. Opt-in snippet:\n" +
+            "not write global Codex config. Opt-in snippet:\n" +
             ProviderHooks::codexConfigSnippet(*emitScriptPath));
     return std::move(draft).finish();
 }

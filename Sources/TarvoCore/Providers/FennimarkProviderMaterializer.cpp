@@ -28,8 +28,8 @@ std::vector<MaterializationExecutor::Outcome> FennimarkProviderMaterializer::mat
     std::vector<MaterializationExecutor::Outcome> outcomes;
     for (const auto plan : planners) {
         // One provider's file may be a link to another's: each plan is made from what the last one left.
-        const LiveFileSnapshot snapshot;
-        outcomes.push_back(executor.apply(plan(input, snapshot, options, emitScriptPath)));
+        const LiveFileSnapshot snapshot(root);
+        outcomes.push_back(executor.apply(plan(input, snapshot, options, emitScriptPath), &snapshot));
     }
     return outcomes;
 }

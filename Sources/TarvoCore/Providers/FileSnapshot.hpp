@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace tarvo {
 
@@ -19,8 +19,9 @@ struct FileSnapshot {
     /// True for a directory, and for a link to one.
     [[nodiscard]] virtual bool directoryExists(const std::filesystem::path& at) const = 0;
     [[nodiscard]] virtual bool isSymlink(const std::filesystem::path& at) const = 0;
-    /// The file as UTF-8, links followed; nothing when there is no such file or it is not such text.
-    [[nodiscard]] virtual std::optional<std::string> readFile(const std::filesystem::path& at) const = 0;
+    /// The file as UTF-8, links followed; nothing when there is no such file or it is not such text. Good as
+    /// long as the snapshot.
+    [[nodiscard]] virtual std::optional<std::string_view> readFile(const std::filesystem::path& at) const = 0;
 };
 
 }  // namespace tarvo

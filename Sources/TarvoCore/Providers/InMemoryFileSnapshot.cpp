@@ -19,7 +19,7 @@ bool InMemoryFileSnapshot::isSymlink(const std::filesystem::path& at) const {
     return symlinks.contains(at);
 }
 
-std::optional<std::string> InMemoryFileSnapshot::readFile(const std::filesystem::path& at) const {
+std::optional<std::string_view> InMemoryFileSnapshot::readFile(const std::filesystem::path& at) const {
     const auto end = destination(at);
     if (!end) return std::nullopt;
     const auto file = files.find(*end);

@@ -17,7 +17,7 @@ struct InMemoryFileSnapshot final : FileSnapshot {
     [[nodiscard]] bool fileExists(const std::filesystem::path& at) const override;
     [[nodiscard]] bool directoryExists(const std::filesystem::path& at) const override;
     [[nodiscard]] bool isSymlink(const std::filesystem::path& at) const override;
-    [[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& at) const override;
+    [[nodiscard]] std::optional<std::string_view> readFile(const std::filesystem::path& at) const override;
 
   private:
     /// Behind all links; nothing for a loop.

@@ -1,5 +1,6 @@
 #include "Providers/LiveFileSnapshot.hpp"
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -10,30 +11,38 @@
 namespace tarvo {
 namespace {
 
-std::optional<std::string> textOf(Result<std::string, FileError> bytes) {
+std::optional<std::string> textOf(const Result<RootDirectory::File, FileError>& file) {
+    if (!file) return std::nullopt;
+    auto bytes = file->read(LiveFennimarkFileSystem::maxFileBytes);
     if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
     return *std::move(bytes);
 }
 
 }  // namespace
 
-LiveFileSnapshot::Picture LiveFileSnapshot::take(const std::filesystem::path& at) {
-    constexpr auto limit = LiveFennimarkFileSystem::maxFileBytes;
-    using Type = std::filesystem::file_type;
+std::optional<std::string> LiveFileSnapshot::textWithin(const std::filesystem::path& at) const {
+    const auto name = root_.relative(at);
+    return name ? textOf(root_.openFileWithin(*name)) : std::nullopt;
+}
+
+LiveFileSnapshot::Picture LiveFileSnapshot::take(const std::filesystem::path& at) const {
     if (at.native().find('\0') != std::string::npos) return {};
+    // A regular file, the common case, needs no second look.
+    if (const auto name = root_.relative(at)) {
+        const auto file = root_.openFile(*name);
+        if (file) return {true, false, false, textOf(file)};
+        if (file.error().code == ENOENT) return {};
+    }
+    using Type = std::filesystem::file_type;
     std::error_code failed;
-    const auto type = std::filesystem::symlink_status(at, failed).type();
-    switch (type) {
+    switch (const auto type = std::filesystem::symlink_status(at, failed).type()) {
         case Type::none:
         case Type::not_found:
             return {};
-        // What was just seen to be a regular file needs no second look before it is opened.
-        case Type::regular:
-            return {true, false, false, textOf(tarvo::readOwnFile(at, limit))};
         case Type::symlink:
-            return {true, true, tarvo::directoryExists(at), textOf(tarvo::readFile(at, limit))};
+            return {true, true, tarvo::directoryExists(at), textWithin(at)};
         default:
-            return {true, false, type == Type::directory, std::nullopt};
+            return {true, false, type == Type::directory, textWithin(at)};
     }
 }
 
@@ -55,7 +64,7 @@ bool LiveFileSnapshot::isSymlink(const std::filesystem::path& at) const {
     return picture(at).isLink;
 }
 
-std::optional<std::string> LiveFileSnapshot::readFile(const std::filesystem::path& at) const {
+std::optional<std::string_view> LiveFileSnapshot::readFile(const std::filesystem::path& at) const {
     return picture(at).text;
 }
 

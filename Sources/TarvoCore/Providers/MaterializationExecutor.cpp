@@ -96,9 +96,10 @@ std::optional<std::string> bytesOf(const Found& found) {
 using TextBehind = Result<std::optional<std::string>, FileError>;
 
 /// The text that a link leads to, or nothing if it leads nowhere; fails when there is something else at its
-/// end. Followed to be read only, wherever it leads.
-TextBehind textBehind(const Path& link) {
-    auto bytes = tarvo::readFile(link, maxFileBytes);
+/// end, or outside the root.
+TextBehind textBehind(const RootDirectory& root, const Path& link) {
+    const auto file = root.openFileWithin(link);
+    auto bytes = file ? file->read(maxFileBytes) : failure(file.error());
     if (bytes) {
         if (auto text = asText(*std::move(bytes))) return text;
         return failure(FileError{"read", link.native(), EILSEQ});
@@ -113,7 +114,8 @@ enum class Mode { carryOut, onlyLook };
 /// Carries out the operations of one plan, or finds out what would come of them.
 class Application {
   public:
-    Application(const RootDirectory& root, Mode mode) : root_(root), mode_(mode) {}
+    Application(const RootDirectory& root, Mode mode, const FileSnapshot* justSeen)
+        : root_(root), mode_(mode), justSeen_(justSeen) {}
 
     [[nodiscard]] Outcome run(const MaterializationPlan& plan) && {
         outcome_.provider = plan.provider;
@@ -137,7 +139,8 @@ class Application {
     void carryOut(const Symlink& step, const Path& name);
 
     /// Why what stands there may not be replaced by the new contents; `text` is a regular file's.
-    [[nodiscard]] std::optional<std::string> objection(const WriteFile& step, const Sight& sight,
+    [[nodiscard]] std::optional<std::string> objection(const WriteFile& step, const Path& name,
+                                                       const Sight& sight,
                                                        const std::optional<std::string>& text) const;
     void copyInstead(const Symlink& step, const Path& name, const Sight& sight,
                      const std::optional<std::string>& text);
@@ -164,6 +167,7 @@ class Application {
 
     const RootDirectory& root_;
     Mode mode_;
+    const FileSnapshot* justSeen_;
     Outcome outcome_;
 };
 
@@ -182,6 +186,9 @@ void Application::carryOut(const CreateDirectory& step, const Path& name) {
 }
 
 void Application::carryOut(const WriteFile& step, const Path& name) {
+    if (justSeen_ != nullptr && !justSeen_->isSymlink(step.path) &&
+        justSeen_->readFile(step.path) == step.contents)
+        return skip(step.path);
     const auto found = find(root_, name);
     if (!found) return fail(step.path, failureNote("write", step.path, found.error().code));
     const bool mayBeEqual = found->sight.size == step.contents.size();
@@ -190,12 +197,12 @@ void Application::carryOut(const WriteFile& step, const Path& name) {
     if (bytes == step.contents) return skip(step.path);
 
     const auto text = bytes ? asText(*std::move(bytes)) : std::nullopt;
-    if (auto note = objection(step, found->sight, text)) return fail(step.path, *std::move(note));
+    if (auto note = objection(step, name, found->sight, text)) return fail(step.path, *std::move(note));
     const auto onlyIf = isConditional ? std::optional(found->sight) : std::nullopt;
     if (write(step.path, name, step.contents, found->sight, onlyIf)) apply(step.path);
 }
 
-std::optional<std::string> Application::objection(const WriteFile& step, const Sight& sight,
+std::optional<std::string> Application::objection(const WriteFile& step, const Path& name, const Sight& sight,
                                                   const std::optional<std::string>& text) const {
     using Note = std::optional<std::string>;
     if (sight.kind == Kind::directory) return reasonNote("write", step.path, EISDIR);
@@ -208,8 +215,8 @@ std::optional<std::string> Application::objection(const WriteFile& step, const S
                                  },
                                  [&](const WriteCondition::SameText& same) -> Note {
                                      if (isFile && !text) return userFileNote(step.path);
-                                     const auto now =
-                                         sight.kind == Kind::link ? textBehind(step.path) : TextBehind(text);
+                                     const auto now = sight.kind == Kind::link ? textBehind(root_, name)
+                                                                               : TextBehind(text);
                                      if (!now) return userFileNote(step.path);
                                      if (*now != same.text) return changedNote(step.path);
                                      return std::nullopt;
@@ -274,12 +281,12 @@ void Application::copyInstead(const Symlink& step, const Path& name, const Sight
 
 }  // namespace
 
-Outcome MaterializationExecutor::apply(const MaterializationPlan& plan) const {
-    return Application(root_, Mode::carryOut).run(plan);
+Outcome MaterializationExecutor::apply(const MaterializationPlan& plan, const FileSnapshot* justSeen) const {
+    return Application(root_, Mode::carryOut, justSeen).run(plan);
 }
 
 Outcome MaterializationExecutor::preview(const MaterializationPlan& plan) const {
-    return Application(root_, Mode::onlyLook).run(plan);
+    return Application(root_, Mode::onlyLook, nullptr).run(plan);
 }
 
 }  // namespace tarvo

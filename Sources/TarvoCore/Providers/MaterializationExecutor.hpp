@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/RootDirectory.hpp"
+#include "Providers/FileSnapshot.hpp"
 #include "Providers/MaterializationPlan.hpp"
 
 namespace tarvo {
@@ -16,10 +17,10 @@ namespace tarvo {
 /// - Otherwise the condition is checked against what stands there at that moment, and again just before the
 ///   file is replaced. A file without text (no UTF-8, too long, not to be read) counts as a person's. A
 ///   directory, a FIFO or a device is never replaced.
-/// - A link is replaced, never followed, and what it leads to stays as it is. Under `NoUserFile` any link may
-///   go. Under `SameText` the text that it leads to now must be the one that the plan was made from, read as
-///   the planner read it, or there must be nothing at its end if the plan was made from no text: the new file
-///   then says all that was to be read at the path.
+/// - A link is replaced, never written through, and what it leads to stays as it is. Under `NoUserFile` any
+///   link may go. Under `SameText` the text that it leads to now, within the directory, must be the one that
+///   the plan was made from, or there must be nothing at its end if the plan was made from no text: the new
+///   file then says all that was to be read at the path.
 class MaterializationExecutor {
   public:
     struct Outcome {
@@ -39,8 +40,11 @@ class MaterializationExecutor {
     /// Every path of a plan must lie beneath `root`, which must outlive the executor.
     explicit MaterializationExecutor(const RootDirectory& root) : root_(root) {}
 
-    /// In the order of the operations; a failure is recorded and the rest goes on.
-    [[nodiscard]] Outcome apply(const MaterializationPlan& plan) const;
+    /// In the order of the operations; a failure is recorded and the rest goes on. A file that `justSeen`,
+    /// the disk as the plan was made from it a moment ago, shows with the wanted contents is in line without
+    /// another look: nothing is written for it either way.
+    [[nodiscard]] Outcome apply(const MaterializationPlan& plan,
+                                const FileSnapshot* justSeen = nullptr) const;
     /// What would come of `apply` as things stand. Nothing is written; a write that the disk would refuse is
     /// not foreseen.
     [[nodiscard]] Outcome preview(const MaterializationPlan& plan) const;

@@ -19,8 +19,9 @@ std::string asUTF8(std::string text) {
 
 }  // namespace
 
-PlanDraft::PlanDraft(std::string provider, const FileSnapshot& snapshot, MaterializeOptions options)
-    : snapshot_(snapshot), options_(options) {
+PlanDraft::PlanDraft(std::string provider, const FileSnapshot& snapshot, MaterializeOptions options,
+                     std::filesystem::path projectRoot)
+    : snapshot_(snapshot), options_(options), projectRoot_(std::move(projectRoot)) {
     plan_.provider = std::move(provider);
 }
 
@@ -49,16 +50,27 @@ void PlanDraft::generate(const std::filesystem::path& path, std::string text,
     }
 }
 
-void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string_view body) {
+std::optional<std::filesystem::path> PlanDraft::namedSource(
+    const std::optional<std::filesystem::path>& source) const {
+    if (!source) return std::nullopt;
+    const std::string_view whole = source->native();
+    const std::string_view root = projectRoot_.native();
+    const bool isWithin =
+        !root.empty() && whole.starts_with(root) && whole.substr(root.size()).starts_with('/');
+    return isWithin ? std::filesystem::path(whole.substr(root.size() + 1)) : *source;
+}
+
+void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string body) {
     const auto name = path.filename().string();
-    auto existing = snapshot_.readFile(path);
+    const auto existing = snapshot_.readFile(path);
     if (!existing && snapshot_.fileExists(path)) {
         note(name + ": exists but could not be read as UTF-8 text; left untouched.");
         return;
     }
-    auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::string(body)));
+    auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::move(body)));
     if (merged.note) note(name + ": " + *merged.note);
-    writeShared(path, std::move(merged.content), std::move(existing));
+    writeShared(path, std::move(merged.content),
+                existing ? std::optional<std::string>(*existing) : std::nullopt);
 }
 
 void PlanDraft::addSkills(const std::filesystem::path& skillsRoot, const std::vector<ProviderSkill>& skills) {
@@ -78,7 +90,7 @@ void PlanDraft::addSkills(const std::filesystem::path& skillsRoot, const std::ve
             continue;
         }
         createDirectory(directory);
-        generate(target, ProviderRendering::skillMarkdown(skill.definition, skill.sourcePath),
+        generate(target, ProviderRendering::skillMarkdown(skill.definition, namedSource(skill.sourcePath)),
                  skill.sourcePath);
     }
     note(

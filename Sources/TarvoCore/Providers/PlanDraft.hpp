@@ -18,7 +18,8 @@ namespace tarvo {
 class PlanDraft {
   public:
     /// `snapshot` must outlive the draft.
-    PlanDraft(std::string provider, const FileSnapshot& snapshot, MaterializeOptions options = {});
+    PlanDraft(std::string provider, const FileSnapshot& snapshot, MaterializeOptions options = {},
+              std::filesystem::path projectRoot = {});
 
     void note(std::string text) { plan_.notes.push_back(std::move(text)); }
     void createDirectory(std::filesystem::path path);
@@ -33,8 +34,13 @@ class PlanDraft {
     void generate(const std::filesystem::path& path, std::string text,
                   const std::optional<std::filesystem::path>& source);
 
+    /// How a generated file names its source: one within the project by the way from the project's root, so
+    /// that the file is the same on every machine and tells nobody's home.
+    [[nodiscard]] std::optional<std::filesystem::path> namedSource(
+        const std::optional<std::filesystem::path>& source) const;
+
     /// The managed block of a Markdown file that a person may have text in.
-    void mergeBlock(const std::filesystem::path& path, std::string_view body);
+    void mergeBlock(const std::filesystem::path& path, std::string body);
 
     /// A `SKILL.md` for each skill, each in a directory of its own below `skillsRoot`.
     void addSkills(const std::filesystem::path& skillsRoot, const std::vector<ProviderSkill>& skills);
@@ -49,6 +55,7 @@ class PlanDraft {
     MaterializationPlan plan_;
     const FileSnapshot& snapshot_;
     MaterializeOptions options_;
+    std::filesystem::path projectRoot_;
 };
 
 }  // namespace tarvo

@@ -79,16 +79,18 @@ ProviderResolvedInput FennimarkProviderMaterializer::resolveInput(const InputReq
                          projectRoot(request.cwd, fileSystem, marker, request.homeDirectory));
 }
 
-ProviderResolvedInput FennimarkProviderMaterializer::providerInput(const ResolvedConfig& config,
+ProviderResolvedInput FennimarkProviderMaterializer::providerInput(ResolvedConfig config,
                                                                    std::filesystem::path cwd,
                                                                    std::filesystem::path projectRoot) {
     ProviderResolvedInput input;
     input.cwd = std::move(cwd);
     input.projectRoot = std::move(projectRoot);
-    for (const auto& [stem, agent] : config.agents)
-        input.agents.push_back({stem, agent.definition, agent.provenance.tier, agent.provenance.sourcePath});
-    for (const auto& [name, skill] : config.skills)
-        input.skills.push_back({name, skill.definition, skill.provenance.tier, skill.provenance.sourcePath});
+    for (auto& [stem, agent] : config.agents)
+        input.agents.push_back({stem, std::move(agent.definition), agent.provenance.tier,
+                                std::move(agent.provenance.sourcePath)});
+    for (auto& [name, skill] : config.skills)
+        input.skills.push_back({name, std::move(skill.definition), skill.provenance.tier,
+                                std::move(skill.provenance.sourcePath)});
     for (const auto& [filename, prose] : config.memory)
         input.memoryFiles.push_back(memoryFile(filename, prose));
     input.settings = config.settings.values;

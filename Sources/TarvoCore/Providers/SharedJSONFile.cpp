@@ -6,12 +6,12 @@ namespace tarvo {
 
 std::optional<SharedJSONFile> SharedJSONFile::read(const std::filesystem::path& path,
                                                    const FileSnapshot& snapshot) {
-    auto text = snapshot.readFile(path);
+    const auto text = snapshot.readFile(path);
     if (!text) return snapshot.fileExists(path) ? std::nullopt : std::optional(SharedJSONFile{});
     const auto value = JSONValue::parse(*text);
     const auto* root = value ? value->objectValue() : nullptr;
     if (root == nullptr) return std::nullopt;
-    return SharedJSONFile{std::move(text), *root};
+    return SharedJSONFile{std::string(*text), *root};
 }
 
 bool SharedJSONFile::canBeRewritten() const {

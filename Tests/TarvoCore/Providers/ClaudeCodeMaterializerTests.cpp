@@ -58,10 +58,11 @@ TEST(ClaudeCodeMaterializerTests, EverythingIsPlannedInOrder) {
         (Texts{"Skills materialize SKILL.md only; supporting files (scripts/, references/, assets/) are "
                "a follow-up (Phase 4).",
                noScript}));
-    const auto& agent = input.agents[0];
+    // The source is named by its way from the project's root, the same on every machine.
     EXPECT_EQ(writeTo(made, "/p/.claude/agents/builder.md"),
               (WriteFile{"/p/.claude/agents/builder.md",
-                         ProviderRendering::agentMarkdown(agent.definition, agent.sourcePath),
+                         ProviderRendering::agentMarkdown(input.agents[0].definition,
+                                                          ".fennimark/agents/builder.md"),
                          {WriteCondition::NoUserFile{}}}));
     EXPECT_EQ(
         writeTo(made, "/p/CLAUDE.md"),
@@ -119,7 +120,7 @@ TEST(ClaudeCodeMaterializerTests, ALinkIsPreferredOnlyToASourceThatThereIs) {
     EXPECT_EQ(
         std::get<Symlink>(made.operations[1].step),
         (Symlink{"/p/.claude/agents/a.md", "/p/.fennimark/agents/a.md",
-                 ProviderRendering::agentMarkdown(input.agents[0].definition, input.agents[0].sourcePath)}));
+                 ProviderRendering::agentMarkdown(input.agents[0].definition, ".fennimark/agents/a.md")}));
 }
 
 TEST(ClaudeCodeMaterializerTests, AKeyThatIsNoFileNameLeadsNowhere) {

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinks) {
+TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinksThatStayInside) {
     const TemporaryDirectory root;
     ASSERT_TRUE(writeFileAtomically(root / "text", "grüezi"));
     ASSERT_TRUE(writeFileAtomically(root / "latin",
@@ -39,11 +39,20 @@ TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinks) {
                  {"to text", true, false, true, "grüezi"},
                  {"to directory", true, true, true, Text()},
                  {"to fifo", true, false, true, Text()},
+                 {"to outside", true, false, true, Text()},
+                 {"way out/secret", true, false, false, Text()},
+                 {"by a full path", true, false, true, "grüezi"},
                  {"loop", true, false, true, Text()},
                  {"none", false, false, false, Text()},
                  {"text/below", false, false, false, Text()},
                  {std::string("text\0x", 6), false, false, false, Text()}};
-    const LiveFileSnapshot disk;
+    const TemporaryDirectory outside;
+    ASSERT_TRUE(writeFileAtomically(outside / "secret", "secret"));
+    fs::create_symlink(outside / "secret", root / "to outside");
+    fs::create_symlink(outside.path(), root / "way out");
+    fs::create_symlink(root / "to text", root / "by a full path");
+    const auto opened = RootDirectory::open(root.path()).value();
+    const LiveFileSnapshot disk(opened);
     for (const auto& each : cases) {
         EXPECT_EQ(disk.fileExists(root / each.name), each.exists) << each.name;
         EXPECT_EQ(disk.directoryExists(root / each.name), each.isDirectory) << each.name;
@@ -55,14 +64,15 @@ TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinks) {
 TEST(LiveFileSnapshotTests, KeepsToItsFirstLook) {
     const TemporaryDirectory root;
     ASSERT_TRUE(writeFileAtomically(root / "a", "then"));
-    const LiveFileSnapshot then;
+    const auto opened = RootDirectory::open(root.path()).value();
+    const LiveFileSnapshot then(opened);
     EXPECT_TRUE(then.fileExists(root / "a"));
     EXPECT_FALSE(then.fileExists(root / "b"));
     ASSERT_TRUE(writeFileAtomically(root / "a", "now"));
     ASSERT_TRUE(writeFileAtomically(root / "b", "now"));
     EXPECT_EQ(then.readFile(root / "a"), "then");
     EXPECT_EQ(then.readFile(root / "b"), std::nullopt);
-    EXPECT_EQ(LiveFileSnapshot().readFile(root / "b"), "now");
+    EXPECT_EQ(LiveFileSnapshot(opened).readFile(root / "b"), "now");
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ struct Names final : FileSnapshot {
     bool fileExists(const std::filesystem::path& at) const override { return files.contains(at); }
     bool directoryExists(const std::filesystem::path&) const override { return false; }
     bool isSymlink(const std::filesystem::path& at) const override { return links.contains(at); }
-    std::optional<std::string> readFile(const std::filesystem::path& at) const override {
+    std::optional<std::string_view> readFile(const std::filesystem::path& at) const override {
         const auto found = files.find(at);
-        return found == files.end() ? std::nullopt : found->second;
+        if (found == files.end()) return std::nullopt;
+        return found->second;
     }
 };
 

@@ -178,25 +178,30 @@ TEST_F(MaterializationExecutorTests, ReplacesAFileOnlyUnderItsCondition) {
 
 TEST_F(MaterializationExecutorTests, AWriteReplacesALinkAndNeverWhatItLeadsTo) {
     ASSERT_TRUE(writeFileAtomically(outside / "mine", "mine"));
-    ASSERT_TRUE(writeFileAtomically(outside / "broken", "\xFF"));
+    fs::create_directory(project / "in");
+    put("in/mine", "mine");
+    put("in/broken", "\xFF");
     using Text = std::optional<std::string>;
     const struct {
         const char* target;
         WriteCondition condition;
         std::string note;
-    } cases[] = {{"../outside/mine", {}, {}},
-                 {"../outside/mine", noUserFile, {}},
-                 {"../outside/mine", sameText("mine"), {}},
-                 {"../outside/mine", sameText("contents"), changed("l")},
-                 {"../outside/mine", sameText(Text()), changed("l")},
-                 {"../outside/none", sameText(Text()), {}},
-                 {"../outside/none", sameText("mine"), changed("l")},
+    } cases[] = {{"in/mine", {}, {}},
+                 {"in/mine", noUserFile, {}},
+                 {"in/mine", sameText("mine"), {}},
+                 {"in/mine", sameText("contents"), changed("l")},
+                 {"in/mine", sameText(Text()), changed("l")},
+                 {"in/none", sameText(Text()), {}},
+                 {"in/none", sameText("mine"), changed("l")},
                  {"l", {}, {}},
                  {"l", noUserFile, {}},
                  {"l", sameText(Text()), {}},
-                 {"../outside", noUserFile, {}},
-                 {"../outside", sameText(Text()), refused("l")},
-                 {"../outside/broken", sameText(Text()), refused("l")}};
+                 {"in", noUserFile, {}},
+                 {"in", sameText(Text()), refused("l")},
+                 {"in/broken", sameText(Text()), refused("l")},
+                 {"../outside/mine", noUserFile, {}},
+                 // What lies outside is not even looked at.
+                 {"../outside/mine", sameText("mine"), refused("l")}};
     for (const auto& each : cases) {
         fs::remove(project / "l");
         fs::create_symlink(each.target, project / "l");
@@ -213,8 +218,8 @@ TEST_F(MaterializationExecutorTests, AWriteReplacesALinkAndNeverWhatItLeadsTo) {
         }
     }
     EXPECT_EQ(readFile(outside / "mine", 100), "mine");
-    EXPECT_EQ(entryCount(outside), 2U);
-    EXPECT_EQ(entryCount(project), 1U);
+    EXPECT_EQ(entryCount(outside), 1U);
+    EXPECT_EQ(entryCount(project), 2U);
 }
 
 TEST_F(MaterializationExecutorTests, LinksReplaceLinksAndGeneratedFilesOnly) {
