@@ -1,5 +1,6 @@
 #include "TarvoHost/ProjectMaterializer.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -73,12 +74,17 @@ std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolve
     return sources;
 }
 
+std::vector<MaterializationPlan> ProjectMaterializer::plans(const ProviderResolvedInput& input,
+                                                            const RootDirectory& root) const {
+    return FennimarkProviderMaterializer::plans(input, LiveFileSnapshot(root), setup_.options,
+                                                setup_.emitScriptPath);
+}
+
 Result<std::vector<MaterializationPlan>, std::string> ProjectMaterializer::plans(
     const ProviderResolvedInput& input) const {
     const auto root = RootDirectory::open(input.projectRoot);
     if (!root) return failure(root.error().message());
-    return FennimarkProviderMaterializer::plans(input, LiveFileSnapshot(*root), setup_.options,
-                                                setup_.emitScriptPath);
+    return plans(input, *root);
 }
 
 std::optional<std::string> ProjectMaterializer::refusal(const Path& projectRoot) const {
@@ -112,10 +118,29 @@ Result<ProjectMaterializer::Outcomes, std::string> ProjectMaterializer::preview(
     if (!root) return failure(root.error());
     const MaterializationExecutor executor(*root);
     Outcomes outcomes;
-    for (const auto& plan : FennimarkProviderMaterializer::plans(input, LiveFileSnapshot(*root),
-                                                                 setup_.options, setup_.emitScriptPath))
-        outcomes.push_back(executor.preview(plan));
+    for (const auto& plan : plans(input, *root)) outcomes.push_back(executor.preview(plan));
     return outcomes;
+}
+
+Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::leftovers(
+    const ProviderResolvedInput& input) const {
+    const auto root = openRoot(input);
+    if (!root) return failure(root.error());
+    return ProviderLeftovers::find(plans(input, *root), *root);
+}
+
+Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::prune(
+    const ProviderResolvedInput& input) const {
+    const auto isUnreadable = [](const ProviderDiagnosticRef& diagnostic) {
+        return diagnostic.kind == wireWord(ResolutionDiagnosticKind::unreadableFile);
+    };
+    if (std::any_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable))
+        return failure(
+            std::string("Nothing was pruned: a source could not be read, and what it asks for is not "
+                        "known (see tarvo doctor)."));
+    const auto root = openRoot(input);
+    if (!root) return failure(root.error());
+    return ProviderLeftovers::remove(ProviderLeftovers::find(plans(input, *root), *root), *root);
 }
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include "Platform/DirectoryWatcher.hpp"
 #include "Platform/Result.hpp"
 #include "Providers/FennimarkProviderMaterializer.hpp"
+#include "Providers/ProviderLeftovers.hpp"
 
 namespace tarvo {
 
@@ -44,6 +45,7 @@ class ProjectMaterializer {
     [[nodiscard]] std::optional<std::string> refusal(const std::filesystem::path& projectRoot) const;
 
     using Outcomes = std::vector<MaterializationExecutor::Outcome>;
+    using Leftovers = std::vector<ProviderLeftovers::Leftover>;
 
     /// Resolves, and carries out the plans of all providers, one after the other; a file that could not be
     /// written stands in its provider's outcome. The error is one line for a person: nothing was written
@@ -53,8 +55,15 @@ class ProjectMaterializer {
     /// What would come of `apply`; nothing is written.
     [[nodiscard]] Result<Outcomes, std::string> preview(const ProviderResolvedInput& input) const;
 
+    /// What earlier runs generated and `apply` writes no more. Both only where files may be generated at all.
+    [[nodiscard]] Result<Leftovers, std::string> leftovers(const ProviderResolvedInput& input) const;
+    [[nodiscard]] Result<MaterializationExecutor::Outcome, std::string> prune(
+        const ProviderResolvedInput& input) const;
+
   private:
     [[nodiscard]] Result<RootDirectory, std::string> openRoot(const ProviderResolvedInput& input) const;
+    [[nodiscard]] std::vector<MaterializationPlan> plans(const ProviderResolvedInput& input,
+                                                         const RootDirectory& root) const;
 
     Setup setup_;
 };

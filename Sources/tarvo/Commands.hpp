@@ -91,6 +91,8 @@ struct MaterializeCommandOptions {
     ProjectOptions project;
     bool json = false;
     bool isDryRun = false;
+    /// What earlier runs left over goes.
+    bool prunes = false;
 };
 /// Fails when a file could not be brought into line; the others are all the same.
 int materialize(const HostPaths& paths, const MaterializeCommandOptions& options);

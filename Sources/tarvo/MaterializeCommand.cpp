@@ -16,6 +16,10 @@ struct MaterializationListing {
     /// Nothing was written: the lists tell what would be.
     bool isDryRun = false;
     ProjectMaterializer::Outcomes providers;
+    /// What earlier runs generated and nothing asks for any more.
+    std::vector<std::string> leftovers;
+    /// What became of them, when they were to go.
+    std::optional<MaterializationExecutor::Outcome> pruned;
 };
 
 template <>
@@ -29,53 +33,91 @@ template <>
 inline constexpr auto wire<MaterializationListing> =
     record(required("projectRoot", &MaterializationListing::projectRoot),
            required("dryRun", &MaterializationListing::isDryRun),
-           required("providers", &MaterializationListing::providers));
+           required("providers", &MaterializationListing::providers),
+           required("leftovers", &MaterializationListing::leftovers),
+           absentWhenEmpty("pruned", &MaterializationListing::pruned));
 
 namespace commands {
 namespace {
 
 using printing::plain;
 using Outcomes = ProjectMaterializer::Outcomes;
+using Run = MaterializationListing;
 
 /// A burst of changes is left to end before it is taken up: so long a pause, so often at most.
 constexpr std::chrono::milliseconds settleTime{30};
 constexpr int maxSettleRounds = 10;
 
-bool hasFailed(const Outcomes& outcomes) {
-    return std::any_of(outcomes.begin(), outcomes.end(),
-                       [](const auto& each) { return !each.failed.empty(); });
+/// One run as it was asked for. The error is one line for a person: nothing was written.
+Result<Run, std::string> carryOut(const ProjectMaterializer& materializer, const ProviderResolvedInput& input,
+                                  const MaterializeCommandOptions& options) {
+    auto outcomes = options.isDryRun ? materializer.preview(input) : materializer.apply(input);
+    if (!outcomes) return failure(outcomes.error());
+    Run run{.projectRoot = input.projectRoot.native(),
+            .isDryRun = options.isDryRun,
+            .providers = *std::move(outcomes),
+            .leftovers = {},
+            .pruned = std::nullopt};
+    const auto leftovers = materializer.leftovers(input);
+    if (!leftovers) return failure(leftovers.error());
+    for (const auto& leftover : *leftovers) run.leftovers.push_back(leftover.path.native());
+    if (!options.prunes || options.isDryRun || run.leftovers.empty()) return run;
+    // What was written stands, whatever comes of this.
+    auto pruned = materializer.prune(input);
+    run.pruned = pruned ? *std::move(pruned)
+                        : MaterializationExecutor::Outcome{{}, {}, run.leftovers, {pruned.error()}};
+    return run;
 }
 
-bool hasWritten(const Outcomes& outcomes) {
-    return std::any_of(outcomes.begin(), outcomes.end(),
-                       [](const auto& each) { return !each.applied.empty(); });
+bool hasFailed(const Run& run) {
+    const auto failed = [](const auto& outcome) { return !outcome.failed.empty(); };
+    return std::any_of(run.providers.begin(), run.providers.end(), failed) ||
+           (run.pruned && failed(*run.pruned));
 }
 
-void printOutcomes(const std::filesystem::path& root, const Outcomes& outcomes, bool isDryRun) {
+/// Whether it is worth telling, in a row of runs.
+bool hasDoneAnything(const Run& run) {
+    const auto applied = [](const auto& outcome) { return !outcome.applied.empty(); };
+    return hasFailed(run) || run.pruned || std::any_of(run.providers.begin(), run.providers.end(), applied);
+}
+
+void printRun(const Run& run) {
     const auto print = [&](std::string_view word, const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
-            const auto shown = std::filesystem::path(path).lexically_relative(root).native();
+            const auto shown = std::filesystem::path(path).lexically_relative(run.projectRoot).native();
             printing::line(fmt::format("  {:<12} {}", word, plain(shown)));
         }
     };
-    for (const auto& outcome : outcomes) {
-        printing::line(fmt::format("{}: {} {}, {} in line already, {} {}", outcome.provider,
-                                   outcome.applied.size(), isDryRun ? "to write" : "written",
-                                   outcome.skipped.size(), outcome.failed.size(),
-                                   isDryRun ? "would fail" : "failed"));
-        print(isDryRun ? "would write" : "written", outcome.applied);
-        print(isDryRun ? "would fail" : "failed", outcome.failed);
+    const auto printNotes = [](const MaterializationExecutor::Outcome& outcome) {
         for (const auto& note : outcome.notes) printing::lines("  note: " + note);
+    };
+    for (const auto& outcome : run.providers) {
+        printing::line(fmt::format("{}: {} {}, {} in line already, {} {}", outcome.provider,
+                                   outcome.applied.size(), run.isDryRun ? "to write" : "written",
+                                   outcome.skipped.size(), outcome.failed.size(),
+                                   run.isDryRun ? "would fail" : "failed"));
+        print(run.isDryRun ? "would write" : "written", outcome.applied);
+        print(run.isDryRun ? "would fail" : "failed", outcome.failed);
+        printNotes(outcome);
+    }
+    if (run.pruned) {
+        printing::line(fmt::format("Left over from earlier runs: {} removed, {} failed",
+                                   run.pruned->applied.size(), run.pruned->failed.size()));
+        print("removed", run.pruned->applied);
+        print("failed", run.pruned->failed);
+        printNotes(*run.pruned);
+    } else if (!run.leftovers.empty()) {
+        printing::line(
+            "Left over from earlier runs, with nothing here that asks for it (--prune removes it):");
+        print("left over", run.leftovers);
     }
 }
 
-void print(const ProviderResolvedInput& input, const Outcomes& outcomes,
-           const MaterializeCommandOptions& options, JSONStyle style) {
-    if (options.json) {
-        const MaterializationListing listing{input.projectRoot.native(), options.isDryRun, outcomes};
-        printing::line(encodeJSON(listing, style));
+void print(const ProviderResolvedInput& input, const Run& run, bool json, JSONStyle style) {
+    if (json) {
+        printing::line(encodeJSON(run, style));
     } else {
-        printOutcomes(input.projectRoot, outcomes, options.isDryRun);
+        printRun(run);
     }
     // What is amiss in the configuration stops nothing; a person wants to know of it all the same.
     if (!input.diagnostics.empty())
@@ -109,13 +151,13 @@ Result<ProviderResolvedInput, WatchError> resolveWatched(const ProjectMaterializ
 int materialize(const HostPaths& paths, const MaterializeCommandOptions& options) {
     const auto materializer = projectMaterializer(paths, options.project);
     const auto input = materializer.resolve(std::filesystem::current_path());
-    const auto outcomes = options.isDryRun ? materializer.preview(input) : materializer.apply(input);
-    if (!outcomes) {
-        printing::error(plain(outcomes.error()));
+    const auto run = carryOut(materializer, input, options);
+    if (!run) {
+        printing::error(plain(run.error()));
         return failed;
     }
-    print(input, *outcomes, options, {.pretty = true});
-    return hasFailed(*outcomes) ? failed : succeeded;
+    print(input, *run, options.json, {.pretty = true});
+    return hasFailed(*run) ? failed : succeeded;
 }
 
 int watchProject(const HostPaths& paths, const MaterializeCommandOptions& options) {
@@ -133,12 +175,12 @@ int watchProject(const HostPaths& paths, const MaterializeCommandOptions& option
             printing::error(plain(input.error().message()));
             return failed;
         }
-        const auto outcomes = materializer.apply(*input);
-        if (!outcomes) {
-            printing::error(plain(outcomes.error()));
+        const auto run = carryOut(materializer, *input, options);
+        if (!run) {
+            printing::error(plain(run.error()));
             if (isFirst) return failed;
-        } else if (isFirst || hasWritten(*outcomes) || hasFailed(*outcomes)) {
-            print(*input, *outcomes, options, {});
+        } else if (isFirst || hasDoneAnything(*run)) {
+            print(*input, *run, options.json, {});
         }
         if (isFirst && !options.json) printing::line("Watching for changes; Ctrl-C ends it.");
         if (watcher->wait(std::nullopt, stop.number()) == DirectoryWatcher::Event::stopped) return succeeded;

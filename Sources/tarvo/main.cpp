@@ -206,6 +206,8 @@ void addMaterialize(CLI::App& app, Action& action) {
     auto watch = std::make_shared<bool>(false);
     addLayerOptions(*materialize, options->project);
     auto* dryRun = materialize->add_flag("--dry-run", options->isDryRun, "Only print what would be done");
+    materialize->add_flag("--prune", options->prunes,
+                          "Remove what earlier runs generated and nothing asks for now");
     materialize->add_flag("--watch", *watch, "Again at every change, until Ctrl-C")->excludes(dryRun);
     materialize->add_flag("--json", options->json, "One JSON object; one a line with --watch");
     materialize->callback([&action, options, watch] {

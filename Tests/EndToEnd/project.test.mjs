@@ -246,6 +246,22 @@ test("a repository's links fetch nothing from elsewhere on the machine", async (
   assert.deepEqual(document.memory.map((file) => file.filename), ["again.md", "house.md", "words.md"]);
 });
 
+test("what has lost its source is told, and goes on request", async () => {
+  const repository = await Repository.make("leftovers", { ...definitions, "AGENTS.md": "Mine.\n" });
+  await repository.ok("materialize");
+  await repository.write({ ".claude/agents/mine.md": "My own agent.\n", ".agents/skills/audit/notes.md": "Mine too.\n" });
+  await repository.git("rm", "-rqf", ".fennimark");
+  const told = await repository.ok("materialize");
+  assert.match(told, /Left over.*\n  left over +\.claude\/agents\/quiet\.md\n/);
+  const pruned = JSON.parse(await repository.ok("materialize", "--prune", "--json")).pruned;
+  assert.deepEqual(pruned.failed, []);
+  await repository.git("add", "-A");
+  const left = (await repository.git("ls-files")).trim().split("\n");
+  assert.deepEqual(left, [".agents/skills/audit/notes.md", ".claude/agents/mine.md", "AGENTS.md"]);
+  assert.equal(await repository.read("AGENTS.md"), "Mine.\n\n\n");
+  assert.doesNotMatch(await repository.ok("materialize"), /Left over/);
+});
+
 test("an edit is in the providers' files within a second", async () => {
   const repository = await Repository.make("watched", definitions);
   const watcher = spawn(tarvoPath, ["materialize", "--watch"], { cwd: repository.path, env: environment(home) });

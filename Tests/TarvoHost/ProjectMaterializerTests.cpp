@@ -78,5 +78,17 @@ TEST_F(ProjectMaterializing, TakesTheLayersThatAreHandedIn) {
     EXPECT_NE(text("project/.claude/agents/helper.md").find("You help."), std::string::npos);
 }
 
+TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
+    ASSERT_TRUE(materializer.materialize(project()));
+    put("project/.fennimark/agents/reviewer.md", "\xFF");
+    const auto unreadable = materializer.resolve(project());
+    EXPECT_EQ(materializer.leftovers(unreadable).value().size(), 1U);
+    EXPECT_FALSE(materializer.prune(unreadable));
+    EXPECT_TRUE(fs::exists(project() / ".claude/agents/reviewer.md"));
+    fs::remove(project() / ".fennimark/agents/reviewer.md");
+    EXPECT_EQ(materializer.prune(materializer.resolve(project())).value().applied.size(), 1U);
+    EXPECT_FALSE(fs::exists(project() / ".claude/agents/reviewer.md"));
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -345,10 +345,23 @@ Result<void, FileError> RootDirectory::link(const Path& name, const Path& target
     return {};
 }
 
-Result<void, FileError> RootDirectory::remove(const Path& name) const {
+Result<void, FileError> RootDirectory::remove(const Path& name, const std::optional<Sight>& onlyIf) const {
     const auto place = placeOf(name);
     if (!place) return fail("remove", name, place.error());
+    if (onlyIf) {
+        const auto now = place->status();
+        if (!now) return fail("remove", name, now.error());
+        if (!*now || sightOf(**now) != *onlyIf) return fail("remove", name, ESTALE);
+    }
     if (::unlinkat(place->directory.number(), place->name.c_str(), 0) != 0)
+        return fail("remove", name, errno);
+    return {};
+}
+
+Result<void, FileError> RootDirectory::removeEmptyDirectory(const Path& name) const {
+    const auto place = placeOf(name);
+    if (!place) return fail("remove", name, place.error());
+    if (::unlinkat(place->directory.number(), place->name.c_str(), AT_REMOVEDIR) != 0)
         return fail("remove", name, errno);
     return {};
 }

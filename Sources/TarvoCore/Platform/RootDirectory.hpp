@@ -92,8 +92,11 @@ class RootDirectory {
     [[nodiscard]] Result<void, FileError> link(const std::filesystem::path& name,
                                                const std::filesystem::path& target,
                                                const std::optional<Sight>& onlyIf = std::nullopt) const;
-    /// Removes a file or a link, never a directory.
-    [[nodiscard]] Result<void, FileError> remove(const std::filesystem::path& name) const;
+    /// Removes a file or a link, never a directory; `onlyIf` as for `write`.
+    [[nodiscard]] Result<void, FileError> remove(const std::filesystem::path& name,
+                                                 const std::optional<Sight>& onlyIf = std::nullopt) const;
+    /// ENOTEMPTY for one that holds something.
+    [[nodiscard]] Result<void, FileError> removeEmptyDirectory(const std::filesystem::path& name) const;
 
   private:
     /// Who keeps a path from leading out: the kernel as a whole, or we component by component.

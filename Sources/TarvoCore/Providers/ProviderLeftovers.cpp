@@ -1,0 +1,133 @@
+#include "Providers/ProviderLeftovers.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "Configuration/FennimarkScaffold.hpp"
+#include "Configuration/LiveFennimarkFileSystem.hpp"
+#include "Configuration/MarkerBlockMerge.hpp"
+#include "Providers/ManagedArtifact.hpp"
+
+namespace tarvo {
+namespace {
+
+using Path = std::filesystem::path;
+using Kind = ProviderLeftovers::Leftover::Kind;
+
+constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
+
+std::set<Path> targetsOf(const std::vector<MaterializationPlan>& plans) {
+    std::set<Path> targets;
+    for (const auto& plan : plans) {
+        for (const auto& operation : plan.operations)
+            std::visit([&](const auto& step) { targets.insert(step.path); }, operation.step);
+    }
+    return targets;
+}
+
+/// A link as an earlier run made it, to a source that there is no more.
+bool leadsToALostSource(const RootDirectory& root, const Path& name) {
+    const auto target = root.readLink(name);
+    if (!target) return false;
+    const auto whole = (root.path() / name).parent_path() / *target;
+    const bool isOurs =
+        std::find(whole.begin(), whole.end(), Path(FennimarkScaffold::directoryName)) != whole.end();
+    std::error_code failed;
+    return isOurs && !std::filesystem::exists(whole, failed) && !failed;
+}
+
+/// A generated file, looked at and found to be one; the sight is for its removal.
+std::optional<RootDirectory::Sight> generatedFile(const RootDirectory& root, const Path& name) {
+    const auto file = root.openFile(name);
+    if (!file) {
+        if (file.error().code != ELOOP || !leadsToALostSource(root, name)) return std::nullopt;
+        const auto sight = root.look(name);
+        return sight ? std::optional(*sight) : std::nullopt;
+    }
+    const auto text = file->read(maxFileBytes);
+    if (!text || !ManagedArtifact::isManaged(*text)) return std::nullopt;
+    return file->sight();
+}
+
+/// A shared file without its block.
+struct Freed {
+    RootDirectory::Sight sight;
+    std::string content;
+};
+
+std::optional<Freed> freedOfBlock(const RootDirectory& root, const Path& name) {
+    const auto file = root.openFile(name);
+    const auto text = file ? file->read(maxFileBytes) : failure(file.error());
+    if (!text) return std::nullopt;
+    auto removed = MarkerBlockMerge::removeBlock(*text);
+    if (!removed.changed) return std::nullopt;
+    return Freed{file->sight(), std::move(removed.content)};
+}
+
+Result<bool, FileError> removeOne(const ProviderLeftovers::Leftover& leftover, const Path& name,
+                                  const RootDirectory& root) {
+    if (leftover.kind == Kind::block) {
+        const auto freed = freedOfBlock(root, name);
+        if (!freed) return false;
+        const auto done = freed->content.empty() ? root.remove(name, freed->sight)
+                                                 : root.write(name, freed->content, 0644, freed->sight);
+        return done.map([] { return true; });
+    }
+    const auto sight = generatedFile(root, name);
+    if (!sight) return false;
+    if (auto removed = root.remove(name, *sight); !removed) return failure(removed.error());
+    if (name.filename() == FennimarkScaffold::skillManifestFileName) {
+        const auto emptied = root.removeEmptyDirectory(name.parent_path());
+        if (!emptied && emptied.error().code != ENOTEMPTY) return failure(emptied.error());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<ProviderLeftovers::Leftover> ProviderLeftovers::find(
+    const std::vector<MaterializationPlan>& plans, const RootDirectory& root) {
+    const auto targets = targetsOf(plans);
+    const auto& disk = FennimarkFileSystem::live();
+    std::vector<Leftover> leftovers;
+    const auto addFile = [&](const Path& path) {
+        const auto name = root.relative(path);
+        if (name && !targets.contains(path) && generatedFile(root, *name)) leftovers.push_back({path});
+    };
+    for (const auto& file : disk.listFiles(root.path() / ".claude" / "agents")) {
+        if (file.extension() == ".md") addFile(file);
+    }
+    for (const auto* provider : {".claude", ".agents"}) {
+        for (const auto& skill : disk.listDirectories(root.path() / provider / "skills"))
+            addFile(skill / FennimarkScaffold::skillManifestFileName);
+    }
+    for (const auto* name : {"CLAUDE.md", "AGENTS.md", "AGENTS.override.md"}) {
+        const auto path = root.path() / name;
+        if (!targets.contains(path) && freedOfBlock(root, name)) leftovers.push_back({path, Kind::block});
+    }
+    return leftovers;
+}
+
+MaterializationExecutor::Outcome ProviderLeftovers::remove(const std::vector<Leftover>& leftovers,
+                                                           const RootDirectory& root) {
+    MaterializationExecutor::Outcome outcome;
+    for (const auto& leftover : leftovers) {
+        const auto name = root.relative(leftover.path);
+        const auto removed = name ? removeOne(leftover, *name, root) : false;
+        if (!removed) {
+            outcome.failed.push_back(leftover.path.native());
+            outcome.notes.push_back("Could not remove " + leftover.path.native() + ": " +
+                                    std::generic_category().message(removed.error().code));
+        } else {
+            (*removed ? outcome.applied : outcome.skipped).push_back(leftover.path.native());
+        }
+    }
+    return outcome;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "Platform/RootDirectory.hpp"
+#include "Providers/MaterializationExecutor.hpp"
+#include "Providers/MaterializationPlan.hpp"
+
+namespace tarvo {
+
+/// What earlier runs generated and no plan writes any more, since its source is gone. Providers would go on
+/// reading it as if it were there.
+namespace ProviderLeftovers {
+
+struct Leftover {
+    /// A file that is ours as a whole, or the block in one that is shared with a person.
+    enum class Kind { file, block };
+
+    std::filesystem::path path;
+    Kind kind = Kind::file;
+
+    bool operator==(const Leftover&) const = default;
+};
+
+/// Looks through the places in the project that the plans of all providers write to. A link counts when it
+/// leads to a source in a `.fennimark` directory that is gone.
+[[nodiscard]] std::vector<Leftover> find(const std::vector<MaterializationPlan>& plans,
+                                         const RootDirectory& root);
+
+/// Removes them, each after another look: what a person has taken over meanwhile stays. A directory of a
+/// skill's goes with the last file in it, and a shared file when it held nothing but the block.
+[[nodiscard]] MaterializationExecutor::Outcome remove(const std::vector<Leftover>& leftovers,
+                                                      const RootDirectory& root);
+
+}  // namespace ProviderLeftovers
+}  // namespace tarvo
