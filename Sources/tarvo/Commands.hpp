@@ -100,6 +100,8 @@ int materialize(const HostPaths& paths, const MaterializeCommandOptions& options
 int watchProject(const HostPaths& paths, const MaterializeCommandOptions& options);
 
 int listProviders(bool json);
+/// Which providers tell of which hook point, as a Markdown table.
+int listHooks();
 struct ConnectOptions {
     std::string provider;
     /// Empty: the installed one.

@@ -12,6 +12,7 @@
 #include "Providers/LiveFileSnapshot.hpp"
 #include "Providers/MCPJSONMaterializer.hpp"
 #include "Providers/MaterializationExecutor.hpp"
+#include "Providers/ProviderHooks.hpp"
 
 namespace tarvo::commands {
 
@@ -130,6 +131,11 @@ int listProviders(bool json) {
         rows.push_back({listing.id, listing.name, listing.path ? plain(*listing.path) : hint});
     }
     printing::table({"ID", "NAME", "PROGRAM"}, rows, "There are no providers.");
+    return succeeded;
+}
+
+int listHooks() {
+    printing::lines(ProviderHooks::capabilityMarkdownTable());
     return succeeded;
 }
 

@@ -221,9 +221,15 @@ void addProviders(CLI::App& app, Action& action) {
     auto* providers =
         app.add_subcommand("providers", "The coding agents' programs, and which are installed here");
     auto json = std::make_shared<bool>(false);
-    providers->add_flag("--json", *json, "A JSON array");
-    providers->callback(
-        [&action, json] { action = [json](const HostPaths&) { return commands::listProviders(*json); }; });
+    auto hooks = std::make_shared<bool>(false);
+    auto* asJSON = providers->add_flag("--json", *json, "A JSON array");
+    providers->add_flag("--hooks", *hooks, "Instead: which of them run a program at which hook point")
+        ->excludes(asJSON);
+    providers->callback([&action, json, hooks] {
+        action = [json, hooks](const HostPaths&) {
+            return *hooks ? commands::listHooks() : commands::listProviders(*json);
+        };
+    });
     auto options = std::make_shared<commands::ConnectOptions>();
     auto* connect = app.add_subcommand("connect", "Enter TARVO's tools in a provider's list of servers");
     connect->add_option("PROVIDER", options->provider, "cursor, antigravity or kimi")->required();

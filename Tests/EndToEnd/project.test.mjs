@@ -344,4 +344,7 @@ test("the providers that are installed here are told by their programs on the se
   assert.equal(providers.codex.path, join(tools, "codex"));
   assert.equal(providers.gemini.path, undefined);
   assert.equal(providers.agents.installCommand, undefined);
+  const hooks = await run(tarvoPath, ["providers", "--hooks"], { env });
+  const documented = await readFile(new URL("../../docs/provider-hooks.md", import.meta.url), "utf8");
+  assert.ok(documented.includes(hooks.stdout), "the document holds the table as it is");
 });

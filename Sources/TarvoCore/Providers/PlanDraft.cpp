@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Configuration/FennimarkScaffold.hpp"
+#include "Configuration/LiveFennimarkFileSystem.hpp"
 #include "Configuration/MarkerBlockMerge.hpp"
 #include "Providers/ManagedArtifact.hpp"
 #include "Providers/ProviderRendering.hpp"
@@ -69,6 +70,9 @@ void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string body) 
     }
     auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::move(body)));
     if (merged.note) note(name + ": " + *merged.note);
+    // Longer, and the next run could not read it.
+    if (merged.content.size() > LiveFennimarkFileSystem::maxFileBytes)
+        return note(name + ": would become longer than 64 MiB; left untouched.");
     writeShared(path, std::move(merged.content),
                 existing ? std::optional<std::string>(*existing) : std::nullopt);
 }

@@ -70,8 +70,7 @@ const std::array<HookCapability, 8> ProviderHooks::capabilityMatrix{{
      "Experimental; see capability doc for the exact [hooks] snippet."},
     {FennimarkHookPoint::onError, "codex", "Codex", Support::unsupported, "none (no per-tool failure hook)",
      "Codex has no tool-failure hook. The coarse `notify` program only fires on turn-level notifications, "
-     "not "
-     "per-tool errors — not equivalent, so mapped as unsupported."},
+     "not per-tool errors — not equivalent, so mapped as unsupported."},
     {FennimarkHookPoint::onAgentAttach, "codex", "Codex", Support::experimental,
      "config.toml [hooks] → SubagentStart (features.hooks)",
      "Experimental; also approximated coarsely by the `notify` program on session start."},
