@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Configuration/ProjectFileSystem.hpp"
+#include "Platform/Files.hpp"
 #include "Providers/HomeDirectoryGuard.hpp"
 #include "Providers/LiveFileSnapshot.hpp"
 
@@ -20,14 +21,40 @@ Path resolvedPath(const Path& path) {
     return failed ? std::filesystem::absolute(path).lexically_normal() : resolved;
 }
 
-/// A layer's own directory and the four places in it that are read.
+/// What a link leads to is a source as well, wherever it lies.
+void addTarget(std::vector<WatchedDirectory>& sources, const Path& file) {
+    std::error_code failed;
+    if (!std::filesystem::is_symlink(file, failed)) return;
+    const auto target = resolvedPath(file);
+    sources.push_back({target.parent_path(), {target.filename().native()}});
+}
+
+/// A layer's own directory and the places in it that are read.
 void addLayer(std::vector<WatchedDirectory>& sources, const Path& layer) {
     using namespace FennimarkScaffold;
+    const auto& disk = FennimarkFileSystem::live();
     const auto names = {agentsDirName, skillsDirName, memoryDirName, settingsFileName, localSettingsFileName};
     sources.push_back({layer, {names.begin(), names.end()}});
-    for (const auto name : {agentsDirName, skillsDirName, memoryDirName}) sources.push_back({layer / name});
-    for (const auto& skill : FennimarkFileSystem::live().listDirectories(layer / skillsDirName))
+    for (const auto name : {settingsFileName, localSettingsFileName}) addTarget(sources, layer / name);
+    for (const auto name : {agentsDirName, memoryDirName}) {
+        sources.push_back({layer / name});
+        for (const auto& file : disk.listFiles(layer / name)) addTarget(sources, file);
+    }
+    sources.push_back({layer / skillsDirName});
+    for (const auto& skill : disk.listDirectories(layer / skillsDirName)) {
         sources.push_back({skill, {std::string(skillManifestFileName)}});
+        addTarget(sources, skill / skillManifestFileName);
+    }
+}
+
+/// Why the names in a directory cannot be had although there is one, or something in its place.
+std::optional<std::string> obstacle(const Path& directory) {
+    std::error_code failed;
+    const auto listed = listDirectory(directory);
+    if (listed) return std::nullopt;
+    const auto type = std::filesystem::symlink_status(directory, failed).type();
+    if (type == std::filesystem::file_type::not_found) return std::nullopt;
+    return listed.error().message();
 }
 
 }  // namespace
@@ -56,22 +83,61 @@ ProviderResolvedInput ProjectMaterializer::resolve(const Path& cwd) const {
     return FennimarkProviderMaterializer::resolveInput(request, ProjectFileSystem(*opened));
 }
 
-std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolvedInput& input) const {
-    const std::string folder(FennimarkScaffold::directoryName);
-    const std::string marker(FennimarkScaffold::defaultProjectRootMarker);
-    std::vector<WatchedDirectory> sources{{setup_.home, {folder}}};
-    // A layer may come to be in any directory of the project, and the project itself may end elsewhere.
+std::vector<Path> ProjectMaterializer::layerParents(const ProviderResolvedInput& input) const {
+    std::vector<Path> parents{setup_.home};
     for (auto directory = input.cwd;; directory = directory.parent_path()) {
-        sources.push_back({directory, {folder, marker}});
-        if (directory == input.projectRoot || directory == directory.parent_path()) break;
+        parents.push_back(directory);
+        if (directory == input.projectRoot || directory == directory.parent_path()) return parents;
     }
-    for (const auto& layer : input.layers) {
-        if (layer.root) addLayer(sources, *layer.root);
-    }
+}
+
+std::vector<Path> ProjectMaterializer::layerDirectories(const ProviderResolvedInput& input) const {
+    std::vector<Path> directories;
+    for (const auto& parent : layerParents(input))
+        directories.push_back(parent / FennimarkScaffold::directoryName);
     for (const auto& root : {setup_.orgLayerRoot, setup_.builtinDefaultsRoot}) {
-        if (root) addLayer(sources, *root);
+        if (root) directories.push_back(*root);
+    }
+    return directories;
+}
+
+std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolvedInput& input) const {
+    // A layer may come to be in any of these, and the project itself may end elsewhere.
+    std::vector<WatchedDirectory> sources;
+    // Each may go and come back, and only its parent tells that it has come.
+    const auto addName = [&](const Path& path) {
+        if (path.has_relative_path()) sources.push_back({path.parent_path(), {path.filename().native()}});
+    };
+    for (const auto& parent : layerParents(input)) {
+        sources.push_back({parent, {std::string(FennimarkScaffold::defaultProjectRootMarker)}});
+        addName(parent);
+    }
+    for (const auto& layer : layerDirectories(input)) {
+        addName(layer);
+        addLayer(sources, layer);
     }
     return sources;
+}
+
+std::vector<std::string> ProjectMaterializer::unreadableDirectories(
+    const ProviderResolvedInput& input) const {
+    std::vector<std::string> lines;
+    const auto look = [&](const Path& directory) {
+        if (auto line = obstacle(directory)) lines.push_back(*std::move(line));
+    };
+    for (const auto& layer : layerDirectories(input)) {
+        look(layer);
+        for (const auto name : {FennimarkScaffold::agentsDirName, FennimarkScaffold::skillsDirName,
+                                FennimarkScaffold::memoryDirName})
+            look(layer / name);
+        for (const auto& skill :
+             FennimarkFileSystem::live().listDirectories(layer / FennimarkScaffold::skillsDirName))
+            look(skill);
+    }
+    for (const auto& root : {setup_.orgLayerRoot, setup_.builtinDefaultsRoot}) {
+        if (root && !directoryExists(*root)) lines.push_back(root->native() + " is no directory.");
+    }
+    return lines;
 }
 
 std::vector<MaterializationPlan> ProjectMaterializer::plans(const ProviderResolvedInput& input,
@@ -129,18 +195,35 @@ Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::leftove
     return ProviderLeftovers::find(plans(input, *root), *root);
 }
 
-Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::prune(
+Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::prunable(
     const ProviderResolvedInput& input) const {
     const auto isUnreadable = [](const ProviderDiagnosticRef& diagnostic) {
         return diagnostic.kind == wireWord(ResolutionDiagnosticKind::unreadableFile);
     };
-    if (std::any_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable))
+    if (!unreadableDirectories(input).empty() ||
+        std::any_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable))
         return failure(
             std::string("Nothing was pruned: a source could not be read, and what it asks for is not "
                         "known (see tarvo doctor)."));
+    return leftovers(input);
+}
+
+Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::prune(
+    const ProviderResolvedInput& input) const {
+    const auto found = prunable(input);
+    if (!found) return failure(found.error());
     const auto root = openRoot(input);
     if (!root) return failure(root.error());
-    return ProviderLeftovers::remove(ProviderLeftovers::find(plans(input, *root), *root), *root);
+    return ProviderLeftovers::remove(*found, *root);
+}
+
+Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::previewPrune(
+    const ProviderResolvedInput& input) const {
+    const auto found = prunable(input);
+    if (!found) return failure(found.error());
+    MaterializationExecutor::Outcome outcome;
+    for (const auto& leftover : *found) outcome.applied.push_back(leftover.path.native());
+    return outcome;
 }
 
 }  // namespace tarvo

@@ -37,6 +37,9 @@ class ProjectMaterializer {
     [[nodiscard]] ProviderResolvedInput resolve(const std::filesystem::path& cwd) const;
     /// Where something would have to change for the configuration to change: what to watch.
     [[nodiscard]] std::vector<WatchedDirectory> sources(const ProviderResolvedInput& input) const;
+    /// The directories of sources that exist and cannot be looked into, which resolving takes for empty ones;
+    /// each as one line for a person.
+    [[nodiscard]] std::vector<std::string> unreadableDirectories(const ProviderResolvedInput& input) const;
     /// The error is one line for a person: the project cannot be opened.
     [[nodiscard]] Result<std::vector<MaterializationPlan>, std::string> plans(
         const ProviderResolvedInput& input) const;
@@ -57,10 +60,21 @@ class ProjectMaterializer {
 
     /// What earlier runs generated and `apply` writes no more. Both only where files may be generated at all.
     [[nodiscard]] Result<Leftovers, std::string> leftovers(const ProviderResolvedInput& input) const;
+    /// Removes it. An error, and nothing is removed, when a source could not be read: what it asks for is not
+    /// known then.
     [[nodiscard]] Result<MaterializationExecutor::Outcome, std::string> prune(
+        const ProviderResolvedInput& input) const;
+    /// What would come of `prune`; nothing is removed.
+    [[nodiscard]] Result<MaterializationExecutor::Outcome, std::string> previewPrune(
         const ProviderResolvedInput& input) const;
 
   private:
+    /// The directories that may hold a layer: the home, and those of the project from `cwd` upwards.
+    [[nodiscard]] std::vector<std::filesystem::path> layerParents(const ProviderResolvedInput& input) const;
+    [[nodiscard]] std::vector<std::filesystem::path> layerDirectories(
+        const ProviderResolvedInput& input) const;
+    /// The leftovers, if nothing stands against their going.
+    [[nodiscard]] Result<Leftovers, std::string> prunable(const ProviderResolvedInput& input) const;
     [[nodiscard]] Result<RootDirectory, std::string> openRoot(const ProviderResolvedInput& input) const;
     [[nodiscard]] std::vector<MaterializationPlan> plans(const ProviderResolvedInput& input,
                                                          const RootDirectory& root) const;

@@ -66,6 +66,8 @@ struct ProjectOptions {
     std::string emitScript;
     bool prefersSymlinks = false;
 };
+/// Why hooks cannot run that script; empty when they can.
+std::string emitScriptProblem(const std::string& path);
 /// The project is the one that the working directory lies in.
 ProjectMaterializer projectMaterializer(const HostPaths& paths, const ProjectOptions& options);
 

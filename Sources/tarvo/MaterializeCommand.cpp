@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
 
 #include "Commands.hpp"
 #include "JSON/JSONCodec.hpp"
@@ -20,6 +21,8 @@ struct MaterializationListing {
     std::vector<std::string> leftovers;
     /// What became of them, when they were to go.
     std::optional<MaterializationExecutor::Outcome> pruned;
+    /// Those of the leftovers that are no files of ours, but blocks in them.
+    std::set<std::string> sharedFiles;
 };
 
 template <>
@@ -57,13 +60,18 @@ Result<Run, std::string> carryOut(const ProjectMaterializer& materializer, const
             .isDryRun = options.isDryRun,
             .providers = *std::move(outcomes),
             .leftovers = {},
-            .pruned = std::nullopt};
+            .pruned = std::nullopt,
+            .sharedFiles = {}};
     const auto leftovers = materializer.leftovers(input);
     if (!leftovers) return failure(leftovers.error());
-    for (const auto& leftover : *leftovers) run.leftovers.push_back(leftover.path.native());
-    if (!options.prunes || options.isDryRun || run.leftovers.empty()) return run;
+    for (const auto& leftover : *leftovers) {
+        run.leftovers.push_back(leftover.path.native());
+        if (leftover.kind == ProviderLeftovers::Leftover::Kind::block)
+            run.sharedFiles.insert(leftover.path.native());
+    }
+    if (!options.prunes || run.leftovers.empty()) return run;
     // What was written stands, whatever comes of this.
-    auto pruned = materializer.prune(input);
+    auto pruned = options.isDryRun ? materializer.previewPrune(input) : materializer.prune(input);
     run.pruned = pruned ? *std::move(pruned)
                         : MaterializationExecutor::Outcome{{}, {}, run.leftovers, {pruned.error()}};
     return run;
@@ -85,7 +93,8 @@ void printRun(const Run& run) {
     const auto print = [&](std::string_view word, const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
             const auto shown = std::filesystem::path(path).lexically_relative(run.projectRoot).native();
-            printing::line(fmt::format("  {:<12} {}", word, plain(shown)));
+            const auto* what = run.sharedFiles.contains(path) ? " (our block in it)" : "";
+            printing::line(fmt::format("  {:<12} {}{}", word, plain(shown), what));
         }
     };
     const auto printNotes = [](const MaterializationExecutor::Outcome& outcome) {
@@ -101,9 +110,10 @@ void printRun(const Run& run) {
         printNotes(outcome);
     }
     if (run.pruned) {
-        printing::line(fmt::format("Left over from earlier runs: {} removed, {} failed",
-                                   run.pruned->applied.size(), run.pruned->failed.size()));
-        print("removed", run.pruned->applied);
+        printing::line(fmt::format("Left over from earlier runs: {} {}, {} failed",
+                                   run.pruned->applied.size(), run.isDryRun ? "to remove" : "removed",
+                                   run.pruned->failed.size()));
+        print(run.isDryRun ? "would remove" : "removed", run.pruned->applied);
         print("failed", run.pruned->failed);
         printNotes(*run.pruned);
     } else if (!run.leftovers.empty()) {
@@ -113,13 +123,15 @@ void printRun(const Run& run) {
     }
 }
 
-void print(const ProviderResolvedInput& input, const Run& run, bool json, JSONStyle style) {
+void print(const ProjectMaterializer& materializer, const ProviderResolvedInput& input, const Run& run,
+           bool json, JSONStyle style) {
     if (json) {
         printing::line(encodeJSON(run, style));
     } else {
         printRun(run);
     }
     // What is amiss in the configuration stops nothing; a person wants to know of it all the same.
+    for (const auto& line : materializer.unreadableDirectories(input)) printing::error(plain(line));
     if (!input.diagnostics.empty())
         printing::error(fmt::format("{} problem(s) in the configuration: tarvo doctor tells them.",
                                     input.diagnostics.size()));
@@ -156,7 +168,7 @@ int materialize(const HostPaths& paths, const MaterializeCommandOptions& options
         printing::error(plain(run.error()));
         return failed;
     }
-    print(input, *run, options.json, {.pretty = true});
+    print(materializer, input, *run, options.json, {.pretty = true});
     return hasFailed(*run) ? failed : succeeded;
 }
 
@@ -180,7 +192,7 @@ int watchProject(const HostPaths& paths, const MaterializeCommandOptions& option
             printing::error(plain(run.error()));
             if (isFirst) return failed;
         } else if (isFirst || hasDoneAnything(*run)) {
-            print(*input, *run, options.json, {});
+            print(materializer, *input, *run, options.json, {});
         }
         if (isFirst && !options.json) printing::line("Watching for changes; Ctrl-C ends it.");
         if (watcher->wait(std::nullopt, stop.number()) == DirectoryWatcher::Event::stopped) return succeeded;

@@ -7,24 +7,8 @@
 
 #include "Commands.hpp"
 #include "Text/Graphemes.hpp"
-#include "Text/UTF8.hpp"
-#include "Text/WhiteSpace.hpp"
 
 namespace tarvo::printing {
-
-std::string plain(std::string_view text) {
-    std::string shown;
-    for (const char32_t point : CodePoints(text)) {
-        // The bidirectional controls could make a line read as another one.
-        const bool turnsText = (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
-        if (isControl(point) || isLineSeparator(point) || turnsText) {
-            shown += ' ';
-        } else {
-            appendCodePoint(shown, point);
-        }
-    }
-    return shown;
-}
 
 std::string duration(std::int64_t milliseconds) {
     const auto seconds = std::max<std::int64_t>(0, milliseconds / 1000);

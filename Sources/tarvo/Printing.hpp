@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "OperatorClient.hpp"
+#include "Text/TerminalText.hpp"
 
 namespace tarvo::printing {
 
-/// Text that came from an agent, fit for a terminal: on one line, and without characters that would steer it.
-std::string plain(std::string_view text);
+/// Text that came from an agent or a file, fit for a terminal.
+inline std::string plain(std::string_view text) {
+    return onOneLine(text);
+}
 
 /// "9m 30s"
 std::string duration(std::int64_t milliseconds);

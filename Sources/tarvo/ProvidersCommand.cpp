@@ -141,7 +141,7 @@ int listHooks() {
 
 int connectProvider(const HostPaths& paths, const ConnectOptions& options) {
     const auto file = serverFile(paths, options.provider);
-    if (!file) return failed;
+    if (!file) return misused;
     const auto program = bridgeProgram(paths, options);
     if (!program) return failed;
     return changeServers(
@@ -155,7 +155,7 @@ int connectProvider(const HostPaths& paths, const ConnectOptions& options) {
 
 int disconnectProvider(const HostPaths& paths, const std::string& provider) {
     const auto file = serverFile(paths, provider);
-    if (!file) return failed;
+    if (!file) return misused;
     return changeServers(
         paths, *file,
         [&](const FileSnapshot& snapshot) {

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <exception>
 #include <functional>
 
@@ -165,9 +166,11 @@ void addLimits(CLI::App& app, Action& action) {
 void addInit(CLI::App& app, Action& action) {
     auto* init = app.add_subcommand("init", "Set a project up: a .fennimark folder at its root");
     auto options = std::make_shared<commands::InitOptions>();
-    init->add_option("DIR", options->directory, "Where; by default the root of the project you stand in");
+    auto* directory =
+        init->add_option("DIR", options->directory, "Where; by default the root of the project you stand in");
     init->add_flag("--personal", options->isPersonal,
-                   "Your own layer, in your home, which every project sees");
+                   "Your own layer, in your home, which every project sees")
+        ->excludes(directory);
     init->add_flag("--yes", options->assumesYes, "Add what an existing folder lacks without asking");
     init->callback([&action, options] {
         action = [options](const HostPaths& paths) { return commands::init(paths, *options); };
@@ -180,9 +183,13 @@ void addLayerOptions(CLI::App& command, commands::ProjectOptions& options) {
     command
         .add_option("--builtin-layer", options.builtinLayer, "A folder of definitions that everything beats")
         ->check(CLI::ExistingDirectory);
-    command.add_option("--emit-script", options.emitScript,
-                       "The program that Claude Code's hooks run; without it hooks are left as they are");
-    command.add_flag("--symlinks", options.prefersSymlinks, "Link agent and skill files to their sources");
+    command
+        .add_option("--emit-script", options.emitScript,
+                    "The program that Claude Code's hooks run; without it hooks are left as they are")
+        ->check(
+            CLI::Validator([](std::string& path) { return commands::emitScriptProblem(path); }, "PROGRAM"));
+    command.add_flag("--symlinks", options.prefersSymlinks,
+                     "Link agent and skill files to their sources, by their whole paths on this machine");
 }
 
 void addDoctor(CLI::App& app, Action& action) {
@@ -271,7 +278,10 @@ int run(int argc, char** argv) {
         return app.exit(error) == 0 ? commands::succeeded : commands::misused;
     }
     const auto base = home.empty() ? userHomeDirectory() : std::filesystem::path(home);
-    return action(HostPaths{std::filesystem::absolute(base).lexically_normal()});
+    const int status = action(HostPaths{std::filesystem::absolute(base).lexically_normal()});
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+    printing::error("what there was to say could not be written");
+    return commands::failed;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { appendFile, chmod, mkdir, mkdtemp, readFile, readlink, rm, stat, symlink, writeFile } from "node:fs/promises";
+import { appendFile, chmod, mkdir, mkdtemp, readFile, readlink, rename, rm, stat, symlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -166,11 +166,20 @@ test("files that a person wrote are kept, and only their blocks are managed", as
   await repository.ok("init", "--yes");
   assert.equal(await repository.read(".fennimark/settings.json"), definitions[".fennimark/settings.json"]);
 
-  for (let round = 0; round < 3; ++round) await repository.ok("materialize", "--emit-script", `/opt/emit-${round}`);
+  for (let round = 0; round < 3; ++round) {
+    const script = join(scratch, `emit-${round}`);
+    await writeFile(script, "#!/bin/sh\n", { mode: 0o755 });
+    await repository.ok("materialize", "--emit-script", script);
+  }
+  const emitter = join(scratch, "emit-2");
+  const apart = join(scratch, "e mit");
+  await writeFile(apart, "#!/bin/sh\n", { mode: 0o755 });
+  for (const script of [apart, join(scratch, "missing"), ""])
+    assert.equal((await repository.tarvo("materialize", "--emit-script", script)).code, 2, script);
   const merged = JSON.parse(await repository.read(".claude/settings.json"));
   const commands = (event) => merged.hooks[event].flatMap((entry) => entry.hooks.map((hook) => hook.command));
-  assert.deepEqual(commands("PreToolUse"), ["mine-first", "mine-second", "/opt/emit-2"]);
-  assert.deepEqual(commands("PostToolUse"), ["/opt/emit-2"]);
+  assert.deepEqual(commands("PreToolUse"), ["mine-first", "mine-second", emitter]);
+  assert.deepEqual(commands("PostToolUse"), [emitter]);
   assert.deepEqual(merged.hooks.Stop, settings.hooks.Stop);
   assert.deepEqual(merged.permissions, settings.permissions);
 
@@ -258,7 +267,7 @@ test("what has lost its source is told, and goes on request", async () => {
   await repository.git("add", "-A");
   const left = (await repository.git("ls-files")).trim().split("\n");
   assert.deepEqual(left, [".agents/skills/audit/notes.md", ".claude/agents/mine.md", "AGENTS.md"]);
-  assert.equal(await repository.read("AGENTS.md"), "Mine.\n\n\n");
+  assert.equal(await repository.read("AGENTS.md"), "Mine.\n");
   assert.doesNotMatch(await repository.ok("materialize"), /Left over/);
 });
 
@@ -277,6 +286,16 @@ test("an edit is in the providers' files within a second", async () => {
   await mkdir(join(home, ".fennimark", "memory"), { recursive: true });
   await writeFile(join(home, ".fennimark", "memory", "mine.md"), "My own habits.");
   await until(async () => (await repository.read("AGENTS.md")).includes("My own habits."), "the personal layer", 1);
+  // A source that is a link, and a directory above us that goes and comes back.
+  await writeFile(join(scratch, "elsewhere.md"), "First.");
+  await symlink(join(scratch, "elsewhere.md"), join(home, ".fennimark", "memory", "linked.md"));
+  await until(async () => (await repository.read("AGENTS.md")).includes("First."), "the linked file", 1);
+  await writeFile(join(scratch, "elsewhere.md"), "Second.");
+  await until(async () => (await repository.read("AGENTS.md")).includes("Second."), "what the link leads to", 1);
+  await rename(repository.path, repository.path + "-aside");
+  await rename(repository.path + "-aside", repository.path);
+  await appendFile(join(repository.path, agent), "And be brief.\n");
+  await until(async () => (await repository.read(".claude/agents/reviewer.md")).includes("And be brief."), "the return", 1);
   watcher.kill("SIGINT");
   assert.equal(await exit, 0);
   await rm(join(home, ".fennimark", "memory"), { recursive: true });
@@ -329,6 +348,7 @@ test("a provider's server list is changed by one entry, and changed back", async
   const refused = await repository.tarvo("connect", "cursor", "--bridge", program);
   assert.equal(refused.code, 1);
   assert.match(refused.stderr, /could not be parsed as JSON; left untouched\./);
+  assert.equal((await repository.tarvo("disconnect", "cursor")).code, 1);
   assert.equal(await readFile(file, "utf8"), "{ // mine\n}");
   assert.match((await repository.tarvo("connect", "claude")).stderr, /claude has no JSON MCP materializer\. There is one for cursor/);
 });

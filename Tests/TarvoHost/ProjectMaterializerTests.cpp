@@ -86,6 +86,18 @@ TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
     EXPECT_FALSE(materializer.prune(unreadable));
     EXPECT_TRUE(fs::exists(project() / ".claude/agents/reviewer.md"));
     fs::remove(project() / ".fennimark/agents/reviewer.md");
+    for (const auto* inTheWay : {".fennimark", ".fennimark/agents", ".fennimark/skills"}) {
+        // A directory that cannot be looked into reads as an empty one, and is none.
+        const auto aside = directory / "aside";
+        const bool exists = fs::exists(project() / inTheWay);
+        if (exists) fs::rename(project() / inTheWay, aside);
+        fs::create_symlink("nowhere", project() / inTheWay);
+        const auto input = materializer.resolve(project());
+        EXPECT_EQ(materializer.unreadableDirectories(input).size(), 1U) << inTheWay;
+        EXPECT_FALSE(materializer.prune(input)) << inTheWay;
+        fs::remove(project() / inTheWay);
+        if (exists) fs::rename(aside, project() / inTheWay);
+    }
     EXPECT_EQ(materializer.prune(materializer.resolve(project())).value().applied.size(), 1U);
     EXPECT_FALSE(fs::exists(project() / ".claude/agents/reviewer.md"));
 }

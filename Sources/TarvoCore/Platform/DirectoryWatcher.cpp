@@ -100,7 +100,7 @@ DirectoryWatcher::Event DirectoryWatcher::wait(std::optional<std::chrono::millis
 
 bool DirectoryWatcher::drain() {
     bool counts = false;
-    alignas(inotify_event) std::array<char, 16 * 1024> buffer;
+    alignas(inotify_event) std::array<char, 16384> buffer;
     while (true) {
         const auto length = ::read(queue_.number(), buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR) continue;

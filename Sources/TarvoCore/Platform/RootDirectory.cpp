@@ -345,6 +345,20 @@ Result<void, FileError> RootDirectory::link(const Path& name, const Path& target
     return {};
 }
 
+Result<void, FileError> RootDirectory::checkWritable(const Path& name) const {
+    auto inside = insideOf(name);
+    if (!inside) return fail("write", name, inside.error());
+    while (true) {
+        const auto slash = inside->rfind('/');
+        inside->resize(slash == std::string::npos ? 0 : slash);
+        const auto directory = openDirectory(*inside);
+        if (!directory && directory.error() == ENOENT && !inside->empty()) continue;
+        if (!directory) return fail("write", name, directory.error());
+        if (::faccessat(directory->number(), ".", W_OK | X_OK, AT_EACCESS) == 0) return {};
+        return fail("write", name, errno);
+    }
+}
+
 Result<void, FileError> RootDirectory::remove(const Path& name, const std::optional<Sight>& onlyIf) const {
     const auto place = placeOf(name);
     if (!place) return fail("remove", name, place.error());

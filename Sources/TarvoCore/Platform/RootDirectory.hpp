@@ -92,6 +92,9 @@ class RootDirectory {
     [[nodiscard]] Result<void, FileError> link(const std::filesystem::path& name,
                                                const std::filesystem::path& target,
                                                const std::optional<Sight>& onlyIf = std::nullopt) const;
+    /// Whether an entry could be made or replaced at the name, as far as one can tell without doing it: the
+    /// nearest directory on the way that exists is one, and we may write into it.
+    [[nodiscard]] Result<void, FileError> checkWritable(const std::filesystem::path& name) const;
     /// Removes a file or a link, never a directory; `onlyIf` as for `write`.
     [[nodiscard]] Result<void, FileError> remove(const std::filesystem::path& name,
                                                  const std::optional<Sight>& onlyIf = std::nullopt) const;

@@ -10,8 +10,7 @@
 namespace tarvo::FennimarkProviderMaterializer {
 
 /// What was resolved, where it came from and what is amiss, for a person; with plans, what they would do.
-/// Lines without a line feed after the last. Names and descriptions stand as their files have them, control
-/// characters included: showing them safely is up to whoever prints it.
+/// Lines without a line feed after the last. What names and descriptions hold cannot make a line of its own.
 [[nodiscard]] std::string doctorReport(
     const ProviderResolvedInput& input,
     const std::optional<std::vector<MaterializationPlan>>& plans = std::nullopt);

@@ -43,6 +43,10 @@ JSONValue serverEntry(const SupportedProvider& provider, const std::filesystem::
     return entry;
 }
 
+std::string unparseable(const std::filesystem::path& path) {
+    return path.native() + " could not be parsed as JSON; left untouched.";
+}
+
 void writeServers(PlanDraft& draft, const std::filesystem::path& path, SharedJSONFile file,
                   JSONObject servers) {
     if (!file.canBeRewritten())
@@ -56,7 +60,7 @@ void writeServers(PlanDraft& draft, const std::filesystem::path& path, SharedJSO
 void connect(PlanDraft& draft, const SupportedProvider& provider, const std::filesystem::path& command,
              const std::filesystem::path& path, const FileSnapshot& snapshot) {
     auto file = SharedJSONFile::read(path, snapshot);
-    if (!file) return draft.note(path.native() + " could not be parsed as JSON; left untouched.");
+    if (!file) return draft.note(unparseable(path));
     JSONObject servers;
     if (const auto* present = file->root.find(serversKey)) {
         if (const auto* object = present->objectValue()) {
@@ -98,6 +102,8 @@ MaterializationPlan MCPJSONMaterializer::disconnectPlan(std::string_view provide
                                                         const FileSnapshot& snapshot) {
     PlanDraft draft(std::string(providerID), snapshot);
     auto file = SharedJSONFile::read(configPath, snapshot);
+    // Our entry may well stand in it.
+    if (!file) draft.note(unparseable(configPath));
     if (!file) return std::move(draft).finish();
     const auto* const present = file->root.find(serversKey);
     const auto* const object = present != nullptr ? present->objectValue() : nullptr;

@@ -30,7 +30,7 @@ inline constexpr std::array<std::string_view, 3> supportedProviderIDs{"cursor", 
                                               const std::filesystem::path& configPath,
                                               const FileSnapshot& snapshot);
 
-/// No operations when there is no entry, or the file cannot be understood.
+/// No operations when there is no entry; a file that cannot be understood is a note.
 [[nodiscard]] MaterializationPlan disconnectPlan(std::string_view providerID,
                                                  const std::filesystem::path& configPath,
                                                  const FileSnapshot& snapshot);

@@ -154,6 +154,12 @@ class Application {
         if (!made) return failure(made.error());
         return attempt();
     }
+    /// Whether the disk lets us write there, as far as one can tell without writing; else it is a failure.
+    bool isForeseen(const char* attempt, const Path& path, const Path& name) {
+        const auto checked = root_.checkWritable(name);
+        if (!checked) fail(path, failureNote(attempt, path, checked.error().code));
+        return checked.has_value();
+    }
     /// True when it was written.
     bool write(const Path& path, const Path& name, std::string_view contents, const Sight& found,
                const std::optional<Sight>& onlyIf);
@@ -175,7 +181,10 @@ void Application::carryOut(const CreateDirectory& step, const Path& name) {
     if (mode_ == Mode::onlyLook) {
         const auto kind = root_.kind(name);
         if (!kind) return fail(step.path, failureNote("create", step.path, kind.error().code));
-        if (*kind == Kind::missing) return apply(step.path);
+        if (*kind == Kind::missing) {
+            if (isForeseen("create", step.path, name)) apply(step.path);
+            return;
+        }
         if (*kind == Kind::directory) return skip(step.path);
         return fail(step.path, failureNote("create", step.path, ENOTDIR));
     }
@@ -226,11 +235,23 @@ std::optional<std::string> Application::objection(const WriteFile& step, const P
 
 bool Application::write(const Path& path, const Path& name, std::string_view contents, const Sight& found,
                         const std::optional<Sight>& onlyIf) {
-    if (mode_ == Mode::onlyLook) return true;
+    if (mode_ == Mode::onlyLook) {
+        if (!isForeseen("write", path, name)) return false;
+        if (found.kind == Kind::link)
+            outcome_.notes.push_back("Would replace the link at " + path.native() +
+                                     " by a file; what it leads to is untouched.");
+        return true;
+    }
     constexpr mode_t rights = 0644;
     const auto written = withParent(name, [&] { return root_.write(name, contents, rights, onlyIf); });
     if (!written) {
-        fail(path, failureNote("write", path, written.error().code));
+        const int code = written.error().code;
+        // Whoever came in between may have wanted the same.
+        const bool isInLine = code == ESTALE && root_.read(name, maxFileBytes) == std::string(contents);
+        if (isInLine)
+            skip(path);
+        else
+            fail(path, failureNote("write", path, code));
         return false;
     }
     if (found.kind == Kind::link)
@@ -252,7 +273,10 @@ void Application::carryOut(const Symlink& step, const Path& name) {
     const bool mayGo = kind == Kind::missing || kind == Kind::link || ManagedArtifact::isManaged(text);
     if (!mayGo) return fail(step.path, userFileNote(step.path));
 
-    if (mode_ == Mode::onlyLook) return apply(step.path);
+    if (mode_ == Mode::onlyLook) {
+        if (isForeseen("link", step.path, name)) apply(step.path);
+        return;
+    }
     const auto linked = withParent(name, [&] { return root_.link(name, step.target, found->sight); });
     if (linked) return apply(step.path);
     const int code = linked.error().code;

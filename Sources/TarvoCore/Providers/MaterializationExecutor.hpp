@@ -45,8 +45,8 @@ class MaterializationExecutor {
     /// another look: nothing is written for it either way.
     [[nodiscard]] Outcome apply(const MaterializationPlan& plan,
                                 const FileSnapshot* justSeen = nullptr) const;
-    /// What would come of `apply` as things stand. Nothing is written; a write that the disk would refuse is
-    /// not foreseen.
+    /// What would come of `apply` as things stand. Nothing is written; a disk that would turn out to be
+    /// full is not foreseen.
     [[nodiscard]] Outcome preview(const MaterializationPlan& plan) const;
 
   private:

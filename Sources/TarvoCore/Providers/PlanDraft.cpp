@@ -71,8 +71,11 @@ void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string body) 
     auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::move(body)));
     if (merged.note) note(name + ": " + *merged.note);
     // Longer, and the next run could not read it.
-    if (merged.content.size() > LiveFennimarkFileSystem::maxFileBytes)
-        return note(name + ": would become longer than 64 MiB; left untouched.");
+    if (merged.content.size() > LiveFennimarkFileSystem::maxFileBytes) {
+        note(name + ": would become longer than 64 MiB; left untouched.");
+        if (!existing) return;
+        merged.content = *existing;
+    }
     writeShared(path, std::move(merged.content),
                 existing ? std::optional<std::string>(*existing) : std::nullopt);
 }

@@ -79,7 +79,7 @@ ProviderResolvedInput FennimarkProviderMaterializer::resolveInput(const InputReq
                          projectRoot(request.cwd, fileSystem, marker, request.homeDirectory));
 }
 
-ProviderResolvedInput FennimarkProviderMaterializer::providerInput(ResolvedConfig config,
+ProviderResolvedInput FennimarkProviderMaterializer::providerInput(ResolvedConfig&& config,
                                                                    std::filesystem::path cwd,
                                                                    std::filesystem::path projectRoot) {
     ProviderResolvedInput input;

@@ -33,7 +33,7 @@ struct InputRequest {
                                                  const FennimarkFileSystem& fileSystem);
 
 /// A resolved configuration, flat and in order.
-[[nodiscard]] ProviderResolvedInput providerInput(ResolvedConfig config, std::filesystem::path cwd,
+[[nodiscard]] ProviderResolvedInput providerInput(ResolvedConfig&& config, std::filesystem::path cwd,
                                                   std::filesystem::path projectRoot);
 
 /// What a directory laid out like `.fennimark` holds. Files that cannot be read are left out.

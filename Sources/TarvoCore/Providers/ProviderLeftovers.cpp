@@ -8,10 +8,11 @@
 #include <utility>
 #include <variant>
 
+#include "Agents/Frontmatter.hpp"
+#include "Configuration/FennimarkMarkers.hpp"
 #include "Configuration/FennimarkScaffold.hpp"
 #include "Configuration/LiveFennimarkFileSystem.hpp"
 #include "Configuration/MarkerBlockMerge.hpp"
-#include "Providers/ManagedArtifact.hpp"
 
 namespace tarvo {
 namespace {
@@ -41,6 +42,15 @@ bool leadsToALostSource(const RootDirectory& root, const Path& name) {
     return isOurs && !std::filesystem::exists(whole, failed) && !failed;
 }
 
+/// Stricter than what a run may replace in the very place where it generates: here it is the file that tells,
+/// so only the form that we write counts, the managed line right behind the header.
+bool isAsGenerated(std::string_view text) {
+    constexpr auto line =
+        FennimarkMarkers::managedHeader.substr(0, FennimarkMarkers::managedHeader.find('.'));
+    const auto [fields, body] = Frontmatter::parse(text);
+    return body.size() < text.size() && body.starts_with(line);
+}
+
 /// A generated file, looked at and found to be one; the sight is for its removal.
 std::optional<RootDirectory::Sight> generatedFile(const RootDirectory& root, const Path& name) {
     const auto file = root.openFile(name);
@@ -50,7 +60,7 @@ std::optional<RootDirectory::Sight> generatedFile(const RootDirectory& root, con
         return sight ? std::optional(*sight) : std::nullopt;
     }
     const auto text = file->read(maxFileBytes);
-    if (!text || !ManagedArtifact::isManaged(*text)) return std::nullopt;
+    if (!text || !isAsGenerated(*text)) return std::nullopt;
     return file->sight();
 }
 
@@ -66,7 +76,11 @@ std::optional<Freed> freedOfBlock(const RootDirectory& root, const Path& name) {
     if (!text) return std::nullopt;
     auto removed = MarkerBlockMerge::removeBlock(*text);
     if (!removed.changed) return std::nullopt;
-    return Freed{file->sight(), std::move(removed.content)};
+    auto& content = removed.content;
+    // A block at the end was set apart by an empty line and a line end of ours.
+    const bool stoodAtTheEnd = text->ends_with(std::string(FennimarkMarkers::end) + "\n");
+    if (stoodAtTheEnd && content.ends_with("\n\n\n")) content.resize(content.size() - 2);
+    return Freed{file->sight(), std::move(content)};
 }
 
 Result<bool, FileError> removeOne(const ProviderLeftovers::Leftover& leftover, const Path& name,

@@ -74,10 +74,10 @@ TEST(MCPJSONMaterializerTests, AFileThatCannotBeWrittenBackWholeIsLeftAlone) {
     InMemoryFileSnapshot disk;
     for (const std::string text : {"", "{", "[]", "3", "{\"a\":1}{", "\xff"}) {
         disk.files[file] = text;
-        EXPECT_EQ(connect(disk),
-                  (MaterializationPlan{"cursor", {}, untouched("could not be parsed as JSON")}))
-            << text;
-        EXPECT_EQ(disconnect(disk), (MaterializationPlan{"cursor", {}, {}})) << text;
+        // Our entry may stand in it: that we were not connected would be a guess.
+        for (const auto& made : {connect(disk), disconnect(disk)})
+            EXPECT_EQ(made, (MaterializationPlan{"cursor", {}, untouched("could not be parsed as JSON")}))
+                << text;
     }
     disk.files[file] = R"({"mcpServers":[{"name":"other"}]})";
     EXPECT_EQ(connect(disk),

@@ -115,6 +115,34 @@ TEST_F(MaterializationExecutorTests, ASecondRunFindsAllInLineAndTouchesNothing) 
     }));
 }
 
+TEST_F(MaterializationExecutorTests, APreviewForeseesWhatStandsInTheWay) {
+    put("file", "mine");
+    fs::create_directory(project / "closed");
+    fs::create_symlink("file", project / "l");
+    const std::vector<Operation> plan = {
+        makeDirectory("file/agents"), write("file/agents/a.md", managed, noUserFile),
+        write("closed/new/b.md", "b"), write("l", "c", noUserFile), link("closed/d", "c")};
+    const Names onTheWay = {at("file/agents"), at("file/agents/a.md")};
+    auto outcome = preview(plan);
+    EXPECT_EQ(outcome.applied, (Names{at("closed/new/b.md"), at("l"), at("closed/d")}));
+    EXPECT_EQ(outcome.failed, onTheWay);
+    EXPECT_EQ(outcome.notes.back(),
+              "Would replace the link at " + at("l") + " by a file; what it leads to is untouched.");
+    if (::geteuid() == 0) {
+        for (const auto& path : {directory.path(), project, project / "closed"})
+            ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    }
+    EXPECT_TRUE(holdsInForkedChild([&] {
+        if (!dropPrivileges()) return false;
+        ::chmod(at("closed").c_str(), 0500);
+        const bool isForeseen = preview(plan).failed == Names{at("file/agents"), at("file/agents/a.md"),
+                                                              at("closed/new/b.md"), at("closed/d")};
+        ::chmod(at("closed").c_str(), 0700);
+        return isForeseen;
+    }));
+    EXPECT_EQ(entryCount(project), 3U);
+}
+
 TEST_F(MaterializationExecutorTests, CopiesThePlansNotesAndGoesOnPastFailures) {
     put("mine", "mine");
     const auto root = RootDirectory::open(project).value();

@@ -41,6 +41,9 @@ TEST_F(ProviderLeftoversTests, AreWhatIsOursAndNoPlanWrites) {
                              ".claude/skills/lost/SKILL.md", ".agents/skills/lost/SKILL.md"})
         put(name, managed);
     put(".claude/agents/mine.md", "mine");
+    // What only quotes the line is a person's.
+    put(".claude/agents/quoting.md", "---\nname: quoting\n---\nThey begin so:\n" + managed);
+    put(".claude/agents/without-header.md", std::string(FennimarkMarkers::managedHeader));
     put(".agents/skills/mine/SKILL.md", "mine");
     put("CLAUDE.md", "mine");
     put("AGENTS.md", block);
