@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Configuration/LayerReader.hpp"
 #include "Configuration/ProjectFileSystem.hpp"
 #include "Platform/Files.hpp"
 #include "Providers/HomeDirectoryGuard.hpp"
@@ -95,9 +96,15 @@ std::vector<Path> ProjectMaterializer::layerDirectories(const ProviderResolvedIn
     std::vector<Path> directories;
     for (const auto& parent : layerParents(input))
         directories.push_back(parent / FennimarkScaffold::directoryName);
+    // Resolving may go further up than the project's root.
+    for (const auto& layer : input.layers) {
+        if (layer.root) directories.emplace_back(*layer.root);
+    }
     for (const auto& root : {setup_.orgLayerRoot, setup_.builtinDefaultsRoot}) {
         if (root) directories.push_back(*root);
     }
+    std::sort(directories.begin(), directories.end());
+    directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
     return directories;
 }
 
@@ -119,8 +126,7 @@ std::vector<WatchedDirectory> ProjectMaterializer::sources(const ProviderResolve
     return sources;
 }
 
-std::vector<std::string> ProjectMaterializer::unreadableDirectories(
-    const ProviderResolvedInput& input) const {
+std::vector<std::string> ProjectMaterializer::unreadableSources(const ProviderResolvedInput& input) const {
     std::vector<std::string> lines;
     const auto look = [&](const Path& directory) {
         if (auto line = obstacle(directory)) lines.push_back(*std::move(line));
@@ -134,8 +140,14 @@ std::vector<std::string> ProjectMaterializer::unreadableDirectories(
              FennimarkFileSystem::live().listDirectories(layer / FennimarkScaffold::skillsDirName))
             look(skill);
     }
+    // What is handed in is read without a word about its files.
     for (const auto& root : {setup_.orgLayerRoot, setup_.builtinDefaultsRoot}) {
-        if (root && !directoryExists(*root)) lines.push_back(root->native() + " is no directory.");
+        if (!root) continue;
+        if (!directoryExists(*root)) lines.push_back(root->native() + " is no directory.");
+        const FennimarkLayer layer{ResolutionTier::orgManaged, *root, 0};
+        for (const auto& diagnostic :
+             LayerReader(FennimarkFileSystem::live(), layer).readDirectory().diagnostics)
+            lines.push_back(diagnostic.message + " in " + root->native());
     }
     return lines;
 }
@@ -200,7 +212,7 @@ Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::prunabl
     const auto isUnreadable = [](const ProviderDiagnosticRef& diagnostic) {
         return diagnostic.kind == wireWord(ResolutionDiagnosticKind::unreadableFile);
     };
-    if (!unreadableDirectories(input).empty() ||
+    if (!unreadableSources(input).empty() ||
         std::any_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable))
         return failure(
             std::string("Nothing was pruned: a source could not be read, and what it asks for is not "

@@ -37,9 +37,10 @@ class ProjectMaterializer {
     [[nodiscard]] ProviderResolvedInput resolve(const std::filesystem::path& cwd) const;
     /// Where something would have to change for the configuration to change: what to watch.
     [[nodiscard]] std::vector<WatchedDirectory> sources(const ProviderResolvedInput& input) const;
-    /// The directories of sources that exist and cannot be looked into, which resolving takes for empty ones;
-    /// each as one line for a person.
-    [[nodiscard]] std::vector<std::string> unreadableDirectories(const ProviderResolvedInput& input) const;
+    /// What cannot be read and is not among the input's diagnostics: directories that exist and cannot be
+    /// looked into, which resolving takes for empty ones, and files of the layers that are handed in. Each is
+    /// one line for a person.
+    [[nodiscard]] std::vector<std::string> unreadableSources(const ProviderResolvedInput& input) const;
     /// The error is one line for a person: the project cannot be opened.
     [[nodiscard]] Result<std::vector<MaterializationPlan>, std::string> plans(
         const ProviderResolvedInput& input) const;

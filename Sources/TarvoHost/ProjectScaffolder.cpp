@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include "Configuration/FennimarkScaffold.hpp"
@@ -97,9 +98,8 @@ Result<void, std::string> ProjectScaffolder::create(const Survey& survey) const 
         for (const auto& file : files) {
             if (inFolder(file.name) != name) continue;
             // It may have come to be while a person was asked.
-            if (const auto kind = root_.kind(name); kind && *kind != Kind::missing) continue;
-            if (auto written = root_.write(name, file.contents); !written)
-                return failure(written.error().message());
+            const auto written = root_.write(name, file.contents, 0644, RootDirectory::Sight{});
+            if (!written && written.error().code != ESTALE) return failure(written.error().message());
         }
     }
     return {};

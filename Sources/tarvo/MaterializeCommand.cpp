@@ -131,7 +131,7 @@ void print(const ProjectMaterializer& materializer, const ProviderResolvedInput&
         printRun(run);
     }
     // What is amiss in the configuration stops nothing; a person wants to know of it all the same.
-    for (const auto& line : materializer.unreadableDirectories(input)) printing::error(plain(line));
+    for (const auto& line : materializer.unreadableSources(input)) printing::error(plain(line));
     if (!input.diagnostics.empty())
         printing::error(fmt::format("{} problem(s) in the configuration: tarvo doctor tells them.",
                                     input.diagnostics.size()));

@@ -13,6 +13,7 @@
 #include "Providers/MCPJSONMaterializer.hpp"
 #include "Providers/MaterializationExecutor.hpp"
 #include "Providers/ProviderHooks.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo::commands {
 
@@ -112,7 +113,8 @@ std::optional<Path> bridgeProgram(const HostPaths& paths, const ConnectOptions& 
     }
     // The provider starts it from wherever it stands itself.
     auto program = std::filesystem::absolute(*found).lexically_normal();
-    if (isExecutableFile(program)) return program;
+    // A path that is no UTF-8 cannot stand in a JSON file.
+    if (isExecutableFile(program) && isValidUTF8(program.native())) return program;
     printing::error(plain(program.native()) + " is no program that can be run.");
     return std::nullopt;
 }

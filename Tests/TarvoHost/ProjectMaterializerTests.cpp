@@ -78,6 +78,29 @@ TEST_F(ProjectMaterializing, TakesTheLayersThatAreHandedIn) {
     EXPECT_NE(text("project/.claude/agents/helper.md").find("You help."), std::string::npos);
 }
 
+TEST_F(ProjectMaterializing, KnowsWhatItCannotReadInEveryLayer) {
+    put("org/agents/theirs.md", "---\nname: theirs\ndescription: d\n---\np");
+    put("home/.git/HEAD", "");
+    put("home/a/.fennimark/agents/above.md", "---\nname: above\ndescription: d\n---\np");
+    const auto notes = home() / "a/notes";
+    fs::create_directories(notes);
+    const ProjectMaterializer layered({.home = home(), .orgLayerRoot = directory / "org"});
+    ASSERT_TRUE(layered.materialize(notes));
+    EXPECT_TRUE(fs::exists(notes / ".claude/agents/above.md"));
+    EXPECT_TRUE(layered.unreadableSources(layered.resolve(notes)).empty());
+    put("org/agents/theirs.md", "\xFF");
+    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    fs::remove_all(directory / "org");
+    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    fs::create_directory(directory / "org");
+    fs::remove_all(home() / "a/.fennimark/agents");
+    put("home/a/.fennimark/agents", "a file");
+    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    fs::remove(home() / "a/.fennimark/agents");
+    EXPECT_TRUE(layered.prune(layered.resolve(notes)));
+    EXPECT_FALSE(fs::exists(notes / ".claude/agents/above.md"));
+}
+
 TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
     ASSERT_TRUE(materializer.materialize(project()));
     put("project/.fennimark/agents/reviewer.md", "\xFF");
@@ -93,7 +116,7 @@ TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
         if (exists) fs::rename(project() / inTheWay, aside);
         fs::create_symlink("nowhere", project() / inTheWay);
         const auto input = materializer.resolve(project());
-        EXPECT_EQ(materializer.unreadableDirectories(input).size(), 1U) << inTheWay;
+        EXPECT_EQ(materializer.unreadableSources(input).size(), 1U) << inTheWay;
         EXPECT_FALSE(materializer.prune(input)) << inTheWay;
         fs::remove(project() / inTheWay);
         if (exists) fs::rename(aside, project() / inTheWay);

@@ -71,6 +71,7 @@ const std::vector<AIProvider>& AIProvider::registry() {
             .instructionFileNames = {"AGENTS.md"},
             .binaryNames = {"lf", "piodriorrut"},
             .tagline = "Command hub for lenses, runners, battles, and platform ops.",
+            .docsURL = "https://www.npmjs.com/package/piodriorrut",
             .installCommand = "npm install -g piodriorrut",
             .uninstallCommand = "npm uninstall -g piodriorrut",
             .launchCommand = "lf",

@@ -119,8 +119,12 @@ void LayerReader::readSettings(LayerUnit& unit, std::string_view name) const {
     if (!text && !fs_.fileExists(file)) return;
     auto origin = provenance(std::move(file));
     auto value = text ? JSONValue::parse(*text) : std::nullopt;
-    if (!text || (value && SettingsMerge::leafPathBytes(*value) > maxLeafPathBytes)) {
+    if (!text) {
         unit.diagnostics.push_back(unreadable(std::string(name), std::move(origin)));
+    } else if (value && SettingsMerge::leafPathBytes(*value) > maxLeafPathBytes) {
+        unit.diagnostics.push_back({ResolutionDiagnosticKind::unreadableFile, ResolutionSeverity::error,
+                                    std::string(name) + " has more settings than can be kept track of",
+                                    std::move(origin)});
     } else if (!value) {
         unit.diagnostics.push_back({ResolutionDiagnosticKind::unparseableSettings, ResolutionSeverity::error,
                                     std::string(name) + " is not valid JSON", std::move(origin)});

@@ -252,20 +252,30 @@ Result<RootDirectory::File, FileError> RootDirectory::openFile(const Path& name)
     return File(path_.native() + '/' + *inside, *std::move(file), sightOf(status));
 }
 
-Result<RootDirectory::File, FileError> RootDirectory::openFileWithin(const Path& name) const {
-    auto file = openFile(name);
-    if (file || file.error().code != ELOOP) return file;
-    // Where the links lead is found by name, and then opened without following any: one that is put in the
-    // way meanwhile is refused.
+Result<Path, int> RootDirectory::resolvedWithin(const Path& name) const {
     std::error_code failed;
     const auto root = std::filesystem::canonical(path_, failed);
     const auto target = failed ? Path() : std::filesystem::canonical(root / name, failed);
-    if (failed) return fail("open", name, failed.value());
+    if (failed) return failure(failed.value());
     const auto [rootEnd, rest] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    if (rootEnd != root.end()) return fail("open", name, EXDEV);
+    if (rootEnd != root.end()) return failure(EXDEV);
     Path within;
     for (auto component = rest; component != target.end(); ++component) within /= *component;
-    return openFile(within);
+    return within;
+}
+
+Result<RootDirectory::File, FileError> RootDirectory::openFileWithin(const Path& name) const {
+    auto file = openFile(name);
+    if (file || file.error().code != ELOOP) return file;
+    const auto within = resolvedWithin(name);
+    // A link that is put in the way meanwhile is refused.
+    return within ? openFile(*within) : fail("open", name, within.error());
+}
+
+bool RootDirectory::directoryExistsWithin(const Path& name) const {
+    const auto within = resolvedWithin(name);
+    const auto found = within ? kind(*within) : Kind::missing;
+    return found && *found == Kind::directory;
 }
 
 Result<std::string, FileError> RootDirectory::read(const Path& name, std::size_t maxBytes) const {

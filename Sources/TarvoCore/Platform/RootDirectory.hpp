@@ -73,6 +73,9 @@ class RootDirectory {
     /// one that leads out fails with EXDEV.
     [[nodiscard]] Result<File, FileError> openFileWithin(const std::filesystem::path& name) const;
 
+    /// Whether a directory can be reached at the name by links that stay beneath this one.
+    [[nodiscard]] bool directoryExistsWithin(const std::filesystem::path& name) const;
+
     /// The bytes of a regular file; fails like `openFile` and its `read`.
     [[nodiscard]] Result<std::string, FileError> read(const std::filesystem::path& name,
                                                       std::size_t maxBytes) const;
@@ -109,6 +112,9 @@ class RootDirectory {
 
     RootDirectory(std::filesystem::path path, FileDescriptor descriptor, Resolution resolution);
 
+    /// The name without links, if it stays beneath the directory; EXDEV if not. By the names on the disk as
+    /// they are now: what is opened by it must follow no link.
+    [[nodiscard]] Result<std::filesystem::path, int> resolvedWithin(const std::filesystem::path& name) const;
     [[nodiscard]] Result<FileDescriptor, int> openEntry(const std::string& inside, int flags) const;
     [[nodiscard]] Result<FileDescriptor, int> openDirectory(const std::string& inside) const;
     [[nodiscard]] Result<Place, int> placeOf(const std::filesystem::path& name) const;

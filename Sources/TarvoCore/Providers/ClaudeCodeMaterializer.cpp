@@ -8,6 +8,7 @@
 #include "Providers/ProviderJSON.hpp"
 #include "Providers/ProviderRendering.hpp"
 #include "Providers/SharedJSONFile.hpp"
+#include "Text/TerminalText.hpp"
 
 namespace tarvo {
 namespace {
@@ -32,7 +33,8 @@ void addAgents(PlanDraft& draft, const ProviderResolvedInput& input) {
     draft.createDirectory(directory);
     for (const auto& [stem, definition, tier, sourcePath] : input.agents) {
         if (!PlanDraft::isFileName(stem)) {
-            draft.note(fmt::format("Skipped agent '{}': its name cannot be used as a file name.", stem));
+            draft.note(
+                fmt::format("Skipped agent '{}': its name cannot be used as a file name.", onOneLine(stem)));
             continue;
         }
         const auto target = directory / (stem + ".md");
@@ -40,7 +42,7 @@ void addAgents(PlanDraft& draft, const ProviderResolvedInput& input) {
             draft.note(
                 fmt::format("Skipped agent '{0}': a non-managed .claude/agents/{0}.md already exists "
                             "(left untouched).",
-                            stem));
+                            onOneLine(stem)));
             continue;
         }
         draft.generate(target, ProviderRendering::agentMarkdown(definition, draft.namedSource(sourcePath)),
@@ -63,6 +65,9 @@ std::optional<std::string> lossByRegistering(const SharedJSONFile& settings) {
         if (entries.arrayValue() == nullptr && !SharedJSONFile::holdsNothing(entries))
             return fmt::format("`.claude/settings.json` holds hooks for {} that are not a list{}", event,
                                toAvoidIt);
+        if (ProviderHooks::holdForeignHook(entries))
+            return fmt::format("`.claude/settings.json` holds another hook inside the managed entry for {}{}",
+                               event, toAvoidIt);
     }
     return std::nullopt;
 }

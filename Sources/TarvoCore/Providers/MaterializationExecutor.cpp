@@ -135,6 +135,8 @@ class Application {
     }
 
     void carryOut(const CreateDirectory& step, const Path& name);
+    /// What `createDirectories` would give.
+    [[nodiscard]] Result<bool, FileError> wouldCreate(const Path& name) const;
     void carryOut(const WriteFile& step, const Path& name);
     void carryOut(const Symlink& step, const Path& name);
 
@@ -178,20 +180,27 @@ class Application {
 };
 
 void Application::carryOut(const CreateDirectory& step, const Path& name) {
-    if (mode_ == Mode::onlyLook) {
-        const auto kind = root_.kind(name);
-        if (!kind) return fail(step.path, failureNote("create", step.path, kind.error().code));
-        if (*kind == Kind::missing) {
-            if (isForeseen("create", step.path, name)) apply(step.path);
-            return;
-        }
-        if (*kind == Kind::directory) return skip(step.path);
-        return fail(step.path, failureNote("create", step.path, ENOTDIR));
+    const auto made = mode_ == Mode::onlyLook ? wouldCreate(name) : root_.createDirectories(name);
+    if (made) return *made ? apply(step.path) : skip(step.path);
+    const int code = made.error().code;
+    // Nothing is written here, so one that is reached by a link serves as well.
+    if (code == ELOOP && root_.directoryExistsWithin(name)) return skip(step.path);
+    fail(step.path, failureNote("create", step.path, code));
+}
+
+Result<bool, FileError> Application::wouldCreate(const Path& name) const {
+    const auto kind = root_.kind(name);
+    if (!kind) return failure(kind.error());
+    switch (*kind) {
+        case Kind::directory:
+            return false;
+        case Kind::missing:
+            return root_.checkWritable(name).map([] { return true; });
+        case Kind::link:
+            return failure(FileError{"create", name.native(), ELOOP});
+        default:
+            return failure(FileError{"create", name.native(), ENOTDIR});
     }
-    const auto made = root_.createDirectories(name);
-    if (!made) return fail(step.path, failureNote("create", step.path, made.error().code));
-    if (!*made) return skip(step.path);
-    apply(step.path);
 }
 
 void Application::carryOut(const WriteFile& step, const Path& name) {

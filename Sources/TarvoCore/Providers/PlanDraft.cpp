@@ -7,10 +7,15 @@
 #include "Configuration/MarkerBlockMerge.hpp"
 #include "Providers/ManagedArtifact.hpp"
 #include "Providers/ProviderRendering.hpp"
+#include "Text/TerminalText.hpp"
 #include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
+
+/// What is longer, the next run could not read.
+constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
+constexpr const char* tooLong = ": would become longer than 64 MiB; left untouched.";
 
 /// Names and paths need not be UTF-8, but a file that is not could not be read, and so not be renewed, by the
 /// next run.
@@ -43,6 +48,7 @@ bool PlanDraft::hasUserFile(const std::filesystem::path& at) const {
 void PlanDraft::generate(const std::filesystem::path& path, std::string text,
                          const std::optional<std::filesystem::path>& source) {
     text = asUTF8(std::move(text));
+    if (text.size() > maxFileBytes) return note(onOneLine(path.native()) + tooLong);
     if (options_.preferSymlinks && source) {
         plan_.operations.push_back({PlannedFileOperation::Symlink{path, *source, std::move(text)}});
     } else {
@@ -69,11 +75,12 @@ void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string body) 
         return;
     }
     auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::move(body)));
+    const bool isTooLong = merged.content.size() > maxFileBytes;
     if (merged.note) note(name + ": " + *merged.note);
-    // Longer, and the next run could not read it.
-    if (merged.content.size() > LiveFennimarkFileSystem::maxFileBytes) {
-        note(name + ": would become longer than 64 MiB; left untouched.");
-        if (!existing) return;
+    if (isTooLong) note(name + tooLong);
+    if (merged.note || isTooLong) {
+        // A link would be replaced by a file even so.
+        if (!existing || snapshot_.isSymlink(path)) return;
         merged.content = *existing;
     }
     writeShared(path, std::move(merged.content),
@@ -85,7 +92,8 @@ void PlanDraft::addSkills(const std::filesystem::path& skillsRoot, const std::ve
     createDirectory(skillsRoot);
     for (const auto& skill : skills) {
         if (!isFileName(skill.name)) {
-            note(fmt::format("Skipped skill '{}': its name cannot be used as a directory name.", skill.name));
+            note(fmt::format("Skipped skill '{}': its name cannot be used as a directory name.",
+                             onOneLine(skill.name)));
             continue;
         }
         const auto directory = skillsRoot / skill.name;
@@ -93,7 +101,7 @@ void PlanDraft::addSkills(const std::filesystem::path& skillsRoot, const std::ve
         if (hasUserFile(target)) {
             note(fmt::format(
                 "Skipped skill '{}': a non-managed SKILL.md already exists at {} (left untouched).",
-                skill.name, target.native()));
+                onOneLine(skill.name), onOneLine(target.native())));
             continue;
         }
         createDirectory(directory);

@@ -115,6 +115,16 @@ JSONValue ProviderHooks::mergeClaudeSettings(const JSONValue& existing, std::str
     return root;
 }
 
+bool ProviderHooks::holdForeignHook(const JSONValue& entries) {
+    const auto isMixed = [](const JSONValue& entry) {
+        const auto* hooks = entry["hooks"];
+        const auto* list = hooks != nullptr ? hooks->arrayValue() : nullptr;
+        return list != nullptr && isManagedEntry(entry) && !std::all_of(list->begin(), list->end(), hasTag);
+    };
+    const auto* list = entries.arrayValue();
+    return list != nullptr && std::any_of(list->begin(), list->end(), isMixed);
+}
+
 std::string ProviderHooks::codexConfigSnippet(std::string_view emitScriptPath) {
     std::string snippet =
         "# Fennimark / TARVO — optional Codex lifecycle hooks (experimental).\n"

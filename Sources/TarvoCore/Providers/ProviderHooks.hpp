@@ -31,6 +31,9 @@ extern const std::array<HookCapability, 8> capabilityMatrix;
 [[nodiscard]] JSONValue mergeClaudeSettings(const JSONValue& existing, std::string_view emitScriptPath);
 
 /// What a person may add to the global Codex configuration by hand.
+/// Whether an entry of ours among these has been given another hook, which replacing the entry would lose.
+[[nodiscard]] bool holdForeignHook(const JSONValue& entries);
+
 [[nodiscard]] std::string codexConfigSnippet(std::string_view emitScriptPath);
 
 }  // namespace ProviderHooks

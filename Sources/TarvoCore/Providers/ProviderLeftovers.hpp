@@ -9,8 +9,8 @@
 
 namespace tarvo {
 
-/// What earlier runs generated and no plan writes any more, since its source is gone. Providers would go on
-/// reading it as if it were there.
+/// What earlier runs generated and no plan writes any more, since its source is gone or in no layer of this
+/// run. Providers would go on reading it as if it were there.
 namespace ProviderLeftovers {
 
 struct Leftover {

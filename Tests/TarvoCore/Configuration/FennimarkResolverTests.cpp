@@ -208,7 +208,8 @@ TEST_F(FennimarkResolverTests, SettingsThatExplodeIntoPathsAreRefused) {
     for (int i = 1; i < 40'000; ++i) text += ",\"" + std::to_string(i) + "\":0";
     fs.write("/repo/.fennimark/settings.json", text + "}}");
     const auto config = resolve();
-    EXPECT_EQ(messages(config), std::vector<std::string>{"could not read settings.json"});
+    EXPECT_EQ(messages(config),
+              std::vector<std::string>{"settings.json has more settings than can be kept track of"});
     EXPECT_EQ(config.settings, ResolvedSettings::empty());
 }
 

@@ -176,6 +176,10 @@ TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
         disk.files["/p/CLAUDE.md"] = contents;
         EXPECT_EQ(writeTo(plan(input, disk), "/p/CLAUDE.md").contents, contents) << "a second run";
     }
+    // Left untouched is also a link, which a write of the same text would replace.
+    disk.files = {{"/p/AGENTS.md", "a" + end}};
+    disk.symlinks = {{"/p/CLAUDE.md", "AGENTS.md"}};
+    EXPECT_EQ(outline(plan(input, disk)), Texts{});
 }
 
 TEST(ClaudeCodeMaterializerTests, SharedFilesThatCannotBeReadAreLeftAlone) {
@@ -230,6 +234,8 @@ TEST(ClaudeCodeMaterializerTests, SettingsThatWouldLoseSomethingAreLeftAlone) {
         {"{\"hooks\": \"mine\"}", holds("`hooks` that are not an object")},
         {"{\"hooks\": [1]}", holds("`hooks` that are not an object")},
         {"{\"hooks\": {\"Stop\": {\"a\": 1}}}", holds("hooks for Stop that are not a list")},
+        {R"({"hooks":{"Stop":[{"hooks":[{"statusMessage":"fennimark-managed"},{"command":"/mine"}]}]}})",
+         holds("another hook inside the managed entry for Stop")},
     };
     InMemoryFileSnapshot disk;
     for (const auto& [text, note] : refused) {

@@ -115,6 +115,19 @@ TEST_F(MaterializationExecutorTests, ASecondRunFindsAllInLineAndTouchesNothing) 
     }));
 }
 
+TEST_F(MaterializationExecutorTests, ADirectoryByALinkWithinTheProjectServes) {
+    fs::create_directories(project / "real/skill");
+    fs::create_directory_symlink("real", project / "inside");
+    fs::create_directory_symlink(outside, project / "way out");
+    const std::vector<Operation> plan = {makeDirectory("inside"), makeDirectory("inside/skill"),
+                                         makeDirectory("inside/new"), makeDirectory("way out")};
+    for (const auto& outcome : {preview(plan), apply(plan)}) {
+        EXPECT_EQ(outcome.skipped, (Names{at("inside"), at("inside/skill")}));
+        EXPECT_EQ(outcome.failed, (Names{at("inside/new"), at("way out")}));
+    }
+    EXPECT_EQ(entryCount(project / "real"), 1U);
+}
+
 TEST_F(MaterializationExecutorTests, APreviewForeseesWhatStandsInTheWay) {
     put("file", "mine");
     fs::create_directory(project / "closed");
