@@ -201,40 +201,37 @@ Result<ProjectMaterializer::Outcomes, std::string> ProjectMaterializer::preview(
 }
 
 Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::leftovers(
-    const ProviderResolvedInput& input) const {
+    const ProviderResolvedInput& input, const Outcomes& outcomes) const {
     const auto root = openRoot(input);
     if (!root) return failure(root.error());
-    return ProviderLeftovers::find(plans(input, *root), *root);
+    return ProviderLeftovers::find(outcomes, *root);
 }
 
-Result<ProjectMaterializer::Leftovers, std::string> ProjectMaterializer::prunable(
-    const ProviderResolvedInput& input) const {
+std::optional<std::string> ProjectMaterializer::objectionToPruning(const ProviderResolvedInput& input) const {
     const auto isUnreadable = [](const ProviderDiagnosticRef& diagnostic) {
         return diagnostic.kind == wireWord(ResolutionDiagnosticKind::unreadableFile);
     };
-    if (!unreadableSources(input).empty() ||
-        std::any_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable))
-        return failure(
-            std::string("Nothing was pruned: a source could not be read, and what it asks for is not "
-                        "known (see tarvo doctor)."));
-    return leftovers(input);
+    if (std::none_of(input.diagnostics.begin(), input.diagnostics.end(), isUnreadable) &&
+        unreadableSources(input).empty())
+        return std::nullopt;
+    return "Nothing was pruned: a source could not be read, and what it asks for is not known (see tarvo "
+           "doctor).";
 }
 
 Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::prune(
-    const ProviderResolvedInput& input) const {
-    const auto found = prunable(input);
-    if (!found) return failure(found.error());
+    const ProviderResolvedInput& input, const Leftovers& leftovers) const {
+    if (auto objection = objectionToPruning(input)) return failure(*std::move(objection));
     const auto root = openRoot(input);
     if (!root) return failure(root.error());
-    return ProviderLeftovers::remove(*found, *root);
+    return ProviderLeftovers::remove(leftovers, *root);
 }
 
 Result<MaterializationExecutor::Outcome, std::string> ProjectMaterializer::previewPrune(
-    const ProviderResolvedInput& input) const {
-    const auto found = prunable(input);
-    if (!found) return failure(found.error());
+    const ProviderResolvedInput& input, const Leftovers& leftovers) const {
+    if (auto objection = objectionToPruning(input)) return failure(*std::move(objection));
+    if (const auto root = openRoot(input); !root) return failure(root.error());
     MaterializationExecutor::Outcome outcome;
-    for (const auto& leftover : *found) outcome.applied.push_back(leftover.path.native());
+    for (const auto& leftover : leftovers) outcome.applied.push_back(leftover.path.native());
     return outcome;
 }
 

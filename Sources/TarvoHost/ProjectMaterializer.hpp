@@ -59,23 +59,25 @@ class ProjectMaterializer {
     /// What would come of `apply`; nothing is written.
     [[nodiscard]] Result<Outcomes, std::string> preview(const ProviderResolvedInput& input) const;
 
-    /// What earlier runs generated and `apply` writes no more. Both only where files may be generated at all.
-    [[nodiscard]] Result<Leftovers, std::string> leftovers(const ProviderResolvedInput& input) const;
-    /// Removes it. An error, and nothing is removed, when a source could not be read: what it asks for is not
-    /// known then.
+    /// What earlier runs generated and the run with these outcomes did not. All three only where files may be
+    /// generated at all.
+    [[nodiscard]] Result<Leftovers, std::string> leftovers(const ProviderResolvedInput& input,
+                                                           const Outcomes& outcomes) const;
+    /// Removes them. An error, and nothing is removed, when a source could not be read: what it asks for is
+    /// not known then.
     [[nodiscard]] Result<MaterializationExecutor::Outcome, std::string> prune(
-        const ProviderResolvedInput& input) const;
+        const ProviderResolvedInput& input, const Leftovers& leftovers) const;
     /// What would come of `prune`; nothing is removed.
     [[nodiscard]] Result<MaterializationExecutor::Outcome, std::string> previewPrune(
-        const ProviderResolvedInput& input) const;
+        const ProviderResolvedInput& input, const Leftovers& leftovers) const;
 
   private:
     /// The directories that may hold a layer: the home, and those of the project from `cwd` upwards.
     [[nodiscard]] std::vector<std::filesystem::path> layerParents(const ProviderResolvedInput& input) const;
     [[nodiscard]] std::vector<std::filesystem::path> layerDirectories(
         const ProviderResolvedInput& input) const;
-    /// The leftovers, if nothing stands against their going.
-    [[nodiscard]] Result<Leftovers, std::string> prunable(const ProviderResolvedInput& input) const;
+    /// Why leftovers may not go.
+    [[nodiscard]] std::optional<std::string> objectionToPruning(const ProviderResolvedInput& input) const;
     [[nodiscard]] Result<RootDirectory, std::string> openRoot(const ProviderResolvedInput& input) const;
     [[nodiscard]] std::vector<MaterializationPlan> plans(const ProviderResolvedInput& input,
                                                          const RootDirectory& root) const;

@@ -62,7 +62,7 @@ Result<Run, std::string> carryOut(const ProjectMaterializer& materializer, const
             .leftovers = {},
             .pruned = std::nullopt,
             .sharedFiles = {}};
-    const auto leftovers = materializer.leftovers(input);
+    const auto leftovers = materializer.leftovers(input, run.providers);
     if (!leftovers) return failure(leftovers.error());
     for (const auto& leftover : *leftovers) {
         run.leftovers.push_back(leftover.path.native());
@@ -71,7 +71,8 @@ Result<Run, std::string> carryOut(const ProjectMaterializer& materializer, const
     }
     if (!options.prunes || run.leftovers.empty()) return run;
     // What was written stands, whatever comes of this.
-    auto pruned = options.isDryRun ? materializer.previewPrune(input) : materializer.prune(input);
+    auto pruned = options.isDryRun ? materializer.previewPrune(input, *leftovers)
+                                   : materializer.prune(input, *leftovers);
     run.pruned = pruned ? *std::move(pruned)
                         : MaterializationExecutor::Outcome{{}, {}, run.leftovers, {pruned.error()}};
     return run;

@@ -38,6 +38,14 @@ class ProjectMaterializing : public testing::Test {
         return count;
     }
 
+    /// As `tarvo materialize --prune` does it.
+    static Result<MaterializationExecutor::Outcome, std::string> prune(const ProjectMaterializer& maker,
+                                                                       const fs::path& cwd) {
+        const auto input = maker.resolve(cwd);
+        const auto leftovers = maker.leftovers(input, maker.preview(input).value());
+        return maker.prune(input, leftovers.value());
+    }
+
     TemporaryDirectory directory;
     const ProjectMaterializer materializer{{.home = home()}};
 };
@@ -89,24 +97,22 @@ TEST_F(ProjectMaterializing, KnowsWhatItCannotReadInEveryLayer) {
     EXPECT_TRUE(fs::exists(notes / ".claude/agents/above.md"));
     EXPECT_TRUE(layered.unreadableSources(layered.resolve(notes)).empty());
     put("org/agents/theirs.md", "\xFF");
-    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    EXPECT_FALSE(prune(layered, notes));
     fs::remove_all(directory / "org");
-    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    EXPECT_FALSE(prune(layered, notes));
     fs::create_directory(directory / "org");
     fs::remove_all(home() / "a/.fennimark/agents");
     put("home/a/.fennimark/agents", "a file");
-    EXPECT_FALSE(layered.prune(layered.resolve(notes)));
+    EXPECT_FALSE(prune(layered, notes));
     fs::remove(home() / "a/.fennimark/agents");
-    EXPECT_TRUE(layered.prune(layered.resolve(notes)));
+    EXPECT_TRUE(prune(layered, notes));
     EXPECT_FALSE(fs::exists(notes / ".claude/agents/above.md"));
 }
 
 TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
     ASSERT_TRUE(materializer.materialize(project()));
     put("project/.fennimark/agents/reviewer.md", "\xFF");
-    const auto unreadable = materializer.resolve(project());
-    EXPECT_EQ(materializer.leftovers(unreadable).value().size(), 1U);
-    EXPECT_FALSE(materializer.prune(unreadable));
+    EXPECT_FALSE(prune(materializer, project()));
     EXPECT_TRUE(fs::exists(project() / ".claude/agents/reviewer.md"));
     fs::remove(project() / ".fennimark/agents/reviewer.md");
     for (const auto* inTheWay : {".fennimark", ".fennimark/agents", ".fennimark/skills"}) {
@@ -115,13 +121,12 @@ TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
         const bool exists = fs::exists(project() / inTheWay);
         if (exists) fs::rename(project() / inTheWay, aside);
         fs::create_symlink("nowhere", project() / inTheWay);
-        const auto input = materializer.resolve(project());
-        EXPECT_EQ(materializer.unreadableSources(input).size(), 1U) << inTheWay;
-        EXPECT_FALSE(materializer.prune(input)) << inTheWay;
+        EXPECT_EQ(materializer.unreadableSources(materializer.resolve(project())).size(), 1U) << inTheWay;
+        EXPECT_FALSE(prune(materializer, project())) << inTheWay;
         fs::remove(project() / inTheWay);
         if (exists) fs::rename(aside, project() / inTheWay);
     }
-    EXPECT_EQ(materializer.prune(materializer.resolve(project())).value().applied.size(), 1U);
+    EXPECT_EQ(prune(materializer, project()).value().applied.size(), 1U);
     EXPECT_FALSE(fs::exists(project() / ".claude/agents/reviewer.md"));
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <variant>
 
 #include "Agents/Frontmatter.hpp"
 #include "Configuration/FennimarkMarkers.hpp"
@@ -22,11 +21,11 @@ using Kind = ProviderLeftovers::Leftover::Kind;
 
 constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
 
-std::set<Path> targetsOf(const std::vector<MaterializationPlan>& plans) {
-    std::set<Path> targets;
-    for (const auto& plan : plans) {
-        for (const auto& operation : plan.operations)
-            std::visit([&](const auto& step) { targets.insert(step.path); }, operation.step);
+std::set<std::string> targetsOf(const std::vector<MaterializationExecutor::Outcome>& outcomes) {
+    std::set<std::string> targets;
+    for (const auto& outcome : outcomes) {
+        for (const auto* paths : {&outcome.applied, &outcome.skipped, &outcome.failed})
+            targets.insert(paths->begin(), paths->end());
     }
     return targets;
 }
@@ -105,13 +104,14 @@ Result<bool, FileError> removeOne(const ProviderLeftovers::Leftover& leftover, c
 }  // namespace
 
 std::vector<ProviderLeftovers::Leftover> ProviderLeftovers::find(
-    const std::vector<MaterializationPlan>& plans, const RootDirectory& root) {
-    const auto targets = targetsOf(plans);
+    const std::vector<MaterializationExecutor::Outcome>& outcomes, const RootDirectory& root) {
+    const auto targets = targetsOf(outcomes);
     const auto& disk = FennimarkFileSystem::live();
     std::vector<Leftover> leftovers;
     const auto addFile = [&](const Path& path) {
         const auto name = root.relative(path);
-        if (name && !targets.contains(path) && generatedFile(root, *name)) leftovers.push_back({path});
+        if (name && !targets.contains(path.native()) && generatedFile(root, *name))
+            leftovers.push_back({path});
     };
     for (const auto& file : disk.listFiles(root.path() / ".claude" / "agents")) {
         if (file.extension() == ".md") addFile(file);
@@ -122,7 +122,8 @@ std::vector<ProviderLeftovers::Leftover> ProviderLeftovers::find(
     }
     for (const auto* name : {"CLAUDE.md", "AGENTS.md", "AGENTS.override.md"}) {
         const auto path = root.path() / name;
-        if (!targets.contains(path) && freedOfBlock(root, name)) leftovers.push_back({path, Kind::block});
+        if (!targets.contains(path.native()) && freedOfBlock(root, name))
+            leftovers.push_back({path, Kind::block});
     }
     return leftovers;
 }

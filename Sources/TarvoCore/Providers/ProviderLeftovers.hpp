@@ -5,7 +5,6 @@
 
 #include "Platform/RootDirectory.hpp"
 #include "Providers/MaterializationExecutor.hpp"
-#include "Providers/MaterializationPlan.hpp"
 
 namespace tarvo {
 
@@ -23,9 +22,9 @@ struct Leftover {
     bool operator==(const Leftover&) const = default;
 };
 
-/// Looks through the places in the project that the plans of all providers write to. A link counts when it
-/// leads to a source in a `.fennimark` directory that is gone.
-[[nodiscard]] std::vector<Leftover> find(const std::vector<MaterializationPlan>& plans,
+/// Looks through the places in the project that plans write to, for what was in none of those that had these
+/// outcomes. A link counts when it leads to a source in a `.fennimark` directory that is gone.
+[[nodiscard]] std::vector<Leftover> find(const std::vector<MaterializationExecutor::Outcome>& outcomes,
                                          const RootDirectory& root);
 
 /// Removes them, each after another look: what a person has taken over meanwhile stays. A directory of a

@@ -24,10 +24,9 @@ class ProviderLeftoversTests : public testing::Test {
         return readFile(directory / name, 1 << 20).value_or("(unreadable)");
     }
     [[nodiscard]] std::vector<Leftover> find(const std::vector<std::string>& written = {}) const {
-        MaterializationPlan plan;
-        for (const auto& name : written)
-            plan.operations.push_back({PlannedFileOperation::WriteFile{root.path() / name, ""}});
-        return ProviderLeftovers::find({plan}, root);
+        MaterializationExecutor::Outcome outcome;
+        for (const auto& name : written) outcome.skipped.push_back((root.path() / name).native());
+        return ProviderLeftovers::find({outcome}, root);
     }
 
     TemporaryDirectory directory;
