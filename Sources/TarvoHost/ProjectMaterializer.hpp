@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Platform/DirectoryWatcher.hpp"
 #include "Platform/Result.hpp"
 #include "Providers/FennimarkProviderMaterializer.hpp"
 #include "Providers/ProviderLeftovers.hpp"
+#include "TarvoHost/ProjectSources.hpp"
 
 namespace tarvo {
 
@@ -35,12 +35,7 @@ class ProjectMaterializer {
     /// is not read. Links on the way to the directory and to the home are resolved first, so that a home that
     /// is reached by two ways is known by both.
     [[nodiscard]] ProviderResolvedInput resolve(const std::filesystem::path& cwd) const;
-    /// Where something would have to change for the configuration to change: what to watch.
-    [[nodiscard]] std::vector<WatchedDirectory> sources(const ProviderResolvedInput& input) const;
-    /// What cannot be read and is not among the input's diagnostics: directories that exist and cannot be
-    /// looked into, which resolving takes for empty ones, and files of the layers that are handed in. Each is
-    /// one line for a person.
-    [[nodiscard]] std::vector<std::string> unreadableSources(const ProviderResolvedInput& input) const;
+    [[nodiscard]] ProjectSources sources(const ProviderResolvedInput& input) const;
     /// The error is one line for a person: the project cannot be opened.
     [[nodiscard]] Result<std::vector<MaterializationPlan>, std::string> plans(
         const ProviderResolvedInput& input) const;
@@ -72,10 +67,6 @@ class ProjectMaterializer {
         const ProviderResolvedInput& input, const Leftovers& leftovers) const;
 
   private:
-    /// The directories that may hold a layer: the home, and those of the project from `cwd` upwards.
-    [[nodiscard]] std::vector<std::filesystem::path> layerParents(const ProviderResolvedInput& input) const;
-    [[nodiscard]] std::vector<std::filesystem::path> layerDirectories(
-        const ProviderResolvedInput& input) const;
     /// Why leftovers may not go.
     [[nodiscard]] std::optional<std::string> objectionToPruning(const ProviderResolvedInput& input) const;
     [[nodiscard]] Result<RootDirectory, std::string> openRoot(const ProviderResolvedInput& input) const;

@@ -61,7 +61,7 @@ int doctor(const HostPaths& paths, const DoctorOptions& options) {
         printing::lines(FennimarkProviderMaterializer::doctorReport(input, plans));
         if (options.showsSettings) printSettings(input);
     }
-    const auto unreadable = materializer.unreadableSources(input);
+    const auto unreadable = materializer.sources(input).unreadable();
     for (const auto& line : unreadable) printing::error(plain(line));
     if (const auto refusal = materializer.refusal(input.projectRoot)) printing::error(plain(*refusal));
     const bool isSound = std::none_of(input.diagnostics.begin(), input.diagnostics.end(),

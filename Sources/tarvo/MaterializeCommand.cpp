@@ -2,10 +2,10 @@
 #include <sys/signalfd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <set>
 
 #include "Commands.hpp"
+#include "EndingSignals.hpp"
 #include "JSON/JSONCodec.hpp"
 #include "Printing.hpp"
 
@@ -132,19 +132,10 @@ void print(const ProjectMaterializer& materializer, const ProviderResolvedInput&
         printRun(run);
     }
     // What is amiss in the configuration stops nothing; a person wants to know of it all the same.
-    for (const auto& line : materializer.unreadableSources(input)) printing::error(plain(line));
+    for (const auto& line : materializer.sources(input).unreadable()) printing::error(plain(line));
     if (!input.diagnostics.empty())
         printing::error(fmt::format("{} problem(s) in the configuration: tarvo doctor tells them.",
                                     input.diagnostics.size()));
-}
-
-/// A descriptor that turns readable when the program is to end. Before any thread starts.
-FileDescriptor endingSignals() {
-    sigset_t ending;
-    ::sigemptyset(&ending);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&ending, number);
-    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    return FileDescriptor(::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
 /// The configuration in force, with everything watched that could change it from here on.
@@ -153,7 +144,7 @@ Result<ProviderResolvedInput, WatchError> resolveWatched(const ProjectMaterializ
                                                          DirectoryWatcher& watcher) {
     while (true) {
         auto input = materializer.resolve(cwd);
-        const auto hasNew = watcher.watch(materializer.sources(input));
+        const auto hasNew = watcher.watch(materializer.sources(input).watched());
         if (!hasNew) return failure(hasNew.error());
         if (!*hasNew) return input;
     }
@@ -174,7 +165,8 @@ int materialize(const HostPaths& paths, const MaterializeCommandOptions& options
 }
 
 int watchProject(const HostPaths& paths, const MaterializeCommandOptions& options) {
-    const auto stop = endingSignals();
+    const auto ending = blockEndingSignals();
+    const FileDescriptor stop(::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
     const auto materializer = projectMaterializer(paths, options.project);
     const auto cwd = std::filesystem::current_path();
     auto watcher = DirectoryWatcher::open();

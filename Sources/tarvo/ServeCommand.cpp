@@ -1,20 +1,16 @@
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <csignal>
 
 #include "Commands.hpp"
+#include "EndingSignals.hpp"
 #include "Printing.hpp"
 #include "TarvoHost/Host.hpp"
 
 namespace tarvo::commands {
 
 int serve(const HostPaths& paths, const ServeOptions& options) {
-    // Before any thread starts, so that all of them leave these signals to the wait below.
-    sigset_t ending;
-    ::sigemptyset(&ending);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&ending, number);
-    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    const auto ending = blockEndingSignals();
     std::signal(SIGPIPE, SIG_IGN);
 
     auto host = Host::start({.home = paths.home, .port = options.port, .ownsProcessTree = true});

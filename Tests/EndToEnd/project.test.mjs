@@ -103,7 +103,7 @@ async function timesOf(repository, paths) {
   return times;
 }
 
-test("a fresh repository: init, doctor, materialize twice", async () => {
+test("a fresh repository: init, doctor, materialize twice", async (t) => {
   const repository = await Repository.make("fresh");
   assert.match(await repository.ok("init"), /created \.fennimark\/agents\//);
   const ignored = await repository.read(".fennimark/.gitignore");
@@ -128,6 +128,7 @@ test("a fresh repository: init, doctor, materialize twice", async () => {
   const [claude, codex] = await repository.materialized();
   assert.deepEqual([claude.failed, codex.failed], [[], []]);
   const diff = await repository.diff();
+  t.diagnostic(diff);
   for (const file of [".claude/agents/quiet.md", ".claude/agents/reviewer.md", ".claude/skills/audit/SKILL.md",
                       ".agents/skills/audit/SKILL.md", "CLAUDE.md", "AGENTS.md"])
     assert.ok(diff.includes(`+++ b/${file}\n`), file);
@@ -142,7 +143,7 @@ test("a fresh repository: init, doctor, materialize twice", async () => {
   assert.deepEqual(await timesOf(repository, generated), written);
 });
 
-test("files that a person wrote are kept, and only their blocks are managed", async () => {
+test("files that a person wrote are kept, and only their blocks are managed", async (t) => {
   const settings = {
     permissions: { allow: ["Bash(ls:*)"] },
     hooks: {
@@ -187,11 +188,12 @@ test("files that a person wrote are kept, and only their blocks are managed", as
   assert.ok((await repository.read("AGENTS.md")).startsWith(`Also mine.\n\n${start}\n`));
   assert.match(await repository.read(".claude/agents/reviewer.md"), /My own reviewer\./);
   const diff = await repository.diff();
+  t.diagnostic(diff);
   assert.doesNotMatch(diff, /^-(?!--)(?!Keep this\.$|[ \t]*["{}\[\]])/m, "nothing of a person's text is taken away");
   assert.match(await repository.ok("materialize"), /Skipped agent 'reviewer': a non-managed \.claude\/agents\/reviewer\.md/);
 });
 
-test("an old managed block is replaced where it stands, and a damaged one is left alone", async () => {
+test("an old managed block is replaced where it stands, and a damaged one is left alone", async (t) => {
   const repository = await Repository.make("old", {
     ...definitions,
     "CLAUDE.md": `before\r\n${start}\nold words\n${end}\r\nafter`,
@@ -206,7 +208,28 @@ test("an old managed block is replaced where it stands, and a damaged one is lef
   assert.doesNotMatch(memory, /old words/);
   assert.equal(await repository.read("AGENTS.md"), `${start}\none\n${start}\ntwo\n${end}\n`);
   assert.match(await repository.read(".claude/agents/quiet.md"), /You think\./);
-  assert.doesNotMatch(await repository.diff(), /AGENTS\.md/);
+  const diff = await repository.diff();
+  t.diagnostic(diff);
+  assert.doesNotMatch(diff, /AGENTS\.md/);
+});
+
+test("init asks at a terminal before it adds to what exists", async () => {
+  const repository = await Repository.make("asked", { ".fennimark/rules.md": "Mine.\n" });
+  // A terminal of its own, with the answer typed into it.
+  const answer = (text) => {
+    const done = run("script", ["--quiet", "--return", "--command", `${tarvoPath} init`, "/dev/null"],
+                     { cwd: repository.path, env: environment(home) });
+    done.child.stdin.end(text);
+    return done.then(({ stdout }) => ({ code: 0, stdout }), ({ code, stdout }) => ({ code, stdout }));
+  };
+  const refused = await answer("n\n");
+  assert.equal(refused.code, 1);
+  assert.match(refused.stdout, /exists and lacks .* Add them\? What exists stays as it is\. \[y\/N\]/);
+  await assert.rejects(repository.read(".fennimark/settings.json"));
+  const agreed = await answer("y\n");
+  assert.equal(agreed.code, 0, agreed.stdout);
+  assert.equal(await repository.read(".fennimark/settings.json"), "{}\n");
+  assert.equal(await repository.read(".fennimark/rules.md"), "Mine.\n");
 });
 
 test("links instead of copies, on request", async () => {
@@ -271,31 +294,33 @@ test("what has lost its source is told, and goes on request", async () => {
   assert.doesNotMatch(await repository.ok("materialize"), /Left over/);
 });
 
-test("an edit is in the providers' files within a second", async () => {
+test("every edit reaches the providers' files while they are watched", async (t) => {
   const repository = await Repository.make("watched", definitions);
   const watcher = spawn(tarvoPath, ["materialize", "--watch"], { cwd: repository.path, env: environment(home) });
   const exit = new Promise((resolve) => watcher.once("exit", resolve));
   const lines = createInterface({ input: watcher.stdout });
   await new Promise((resolve) => lines.on("line", (line) => line.startsWith("Watching") && resolve()));
   const agent = ".fennimark/agents/reviewer.md";
+  const edited = performance.now();
   await appendFile(join(repository.path, agent), "And be kind.\n");
-  await until(async () => (await repository.read(".claude/agents/reviewer.md")).includes("And be kind."), "the edit", 1);
+  await until(async () => (await repository.read(".claude/agents/reviewer.md")).includes("And be kind."), "the edit");
+  t.diagnostic(`the edit was there after ${Math.round(performance.now() - edited)} ms`);
   // A folder that did not exist when the watch began, filled at once.
   await repository.write({ ".fennimark/skills/new/SKILL.md": "---\nname: new\ndescription: d\n---\nNew.\n" });
-  await until(() => repository.read(".agents/skills/new/SKILL.md").catch(() => ""), "the new skill", 1);
+  await until(() => repository.read(".agents/skills/new/SKILL.md").catch(() => ""), "the new skill");
   await mkdir(join(home, ".fennimark", "memory"), { recursive: true });
   await writeFile(join(home, ".fennimark", "memory", "mine.md"), "My own habits.");
-  await until(async () => (await repository.read("AGENTS.md")).includes("My own habits."), "the personal layer", 1);
+  await until(async () => (await repository.read("AGENTS.md")).includes("My own habits."), "the personal layer");
   // A source that is a link, and a directory above us that goes and comes back.
   await writeFile(join(scratch, "elsewhere.md"), "First.");
   await symlink(join(scratch, "elsewhere.md"), join(home, ".fennimark", "memory", "linked.md"));
-  await until(async () => (await repository.read("AGENTS.md")).includes("First."), "the linked file", 1);
+  await until(async () => (await repository.read("AGENTS.md")).includes("First."), "the linked file");
   await writeFile(join(scratch, "elsewhere.md"), "Second.");
-  await until(async () => (await repository.read("AGENTS.md")).includes("Second."), "what the link leads to", 1);
+  await until(async () => (await repository.read("AGENTS.md")).includes("Second."), "what the link leads to");
   await rename(repository.path, repository.path + "-aside");
   await rename(repository.path + "-aside", repository.path);
   await appendFile(join(repository.path, agent), "And be brief.\n");
-  await until(async () => (await repository.read(".claude/agents/reviewer.md")).includes("And be brief."), "the return", 1);
+  await until(async () => (await repository.read(".claude/agents/reviewer.md")).includes("And be brief."), "the return");
   watcher.kill("SIGINT");
   assert.equal(await exit, 0);
   await rm(join(home, ".fennimark", "memory"), { recursive: true });

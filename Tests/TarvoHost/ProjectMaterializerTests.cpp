@@ -95,7 +95,7 @@ TEST_F(ProjectMaterializing, KnowsWhatItCannotReadInEveryLayer) {
     const ProjectMaterializer layered({.home = home(), .orgLayerRoot = directory / "org"});
     ASSERT_TRUE(layered.materialize(notes));
     EXPECT_TRUE(fs::exists(notes / ".claude/agents/above.md"));
-    EXPECT_TRUE(layered.unreadableSources(layered.resolve(notes)).empty());
+    EXPECT_TRUE(layered.sources(layered.resolve(notes)).unreadable().empty());
     put("org/agents/theirs.md", "\xFF");
     EXPECT_FALSE(prune(layered, notes));
     fs::remove_all(directory / "org");
@@ -121,7 +121,7 @@ TEST_F(ProjectMaterializing, PrunesOnlyWhenEverySourceCouldBeRead) {
         const bool exists = fs::exists(project() / inTheWay);
         if (exists) fs::rename(project() / inTheWay, aside);
         fs::create_symlink("nowhere", project() / inTheWay);
-        EXPECT_EQ(materializer.unreadableSources(materializer.resolve(project())).size(), 1U) << inTheWay;
+        EXPECT_EQ(materializer.sources(materializer.resolve(project())).unreadable().size(), 1U) << inTheWay;
         EXPECT_FALSE(prune(materializer, project())) << inTheWay;
         fs::remove(project() / inTheWay);
         if (exists) fs::rename(aside, project() / inTheWay);

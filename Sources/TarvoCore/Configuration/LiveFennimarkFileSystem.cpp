@@ -40,8 +40,7 @@ bool LiveFennimarkFileSystem::fileExists(const std::filesystem::path& path) cons
 
 std::optional<std::string> LiveFennimarkFileSystem::readFile(const std::filesystem::path& path) const {
     auto bytes = tarvo::readFile(path, maxFileBytes);
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-    return *std::move(bytes);
+    return bytes ? validUTF8(*std::move(bytes)) : std::nullopt;
 }
 
 std::vector<std::filesystem::path> LiveFennimarkFileSystem::listFiles(const std::filesystem::path& in) const {

@@ -11,8 +11,7 @@ std::optional<std::string> ProjectFileSystem::readFile(const std::filesystem::pa
     if (!name) return disk_.readFile(path);
     const auto file = root_.openFileWithin(*name);
     auto bytes = file ? file->read(LiveFennimarkFileSystem::maxFileBytes) : failure(file.error());
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-    return *std::move(bytes);
+    return bytes ? validUTF8(*std::move(bytes)) : std::nullopt;
 }
 
 }  // namespace tarvo

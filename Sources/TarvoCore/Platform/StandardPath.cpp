@@ -12,4 +12,10 @@ std::filesystem::path standardPath(const std::filesystem::path& path) {
     return normal.has_filename() || !normal.has_relative_path() ? normal : normal.parent_path();
 }
 
+std::filesystem::path resolvedPath(const std::filesystem::path& path) {
+    std::error_code failed;
+    auto resolved = std::filesystem::weakly_canonical(path, failed);
+    return failed ? standardPath(path) : resolved;
+}
+
 }  // namespace tarvo

@@ -8,4 +8,7 @@ namespace tarvo {
 /// the working directory, for a relative path.
 [[nodiscard]] std::filesystem::path standardPath(const std::filesystem::path& path);
 
+/// The path with the links in it resolved as far as it exists; the standard path where they cannot be.
+[[nodiscard]] std::filesystem::path resolvedPath(const std::filesystem::path& path);
+
 }  // namespace tarvo

@@ -14,8 +14,7 @@ namespace {
 std::optional<std::string> textOf(const Result<RootDirectory::File, FileError>& file) {
     if (!file) return std::nullopt;
     auto bytes = file->read(LiveFennimarkFileSystem::maxFileBytes);
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-    return *std::move(bytes);
+    return bytes ? validUTF8(*std::move(bytes)) : std::nullopt;
 }
 
 }  // namespace

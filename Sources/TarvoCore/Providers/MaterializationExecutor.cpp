@@ -64,11 +64,6 @@ bool isAboutThePlace(int code) {
            code == EISDIR;
 }
 
-std::optional<std::string> asText(std::string bytes) {
-    if (!isValidUTF8(bytes)) return std::nullopt;
-    return bytes;
-}
-
 /// What stands where a file or a link is to be put.
 struct Found {
     Sight sight;
@@ -101,7 +96,7 @@ TextBehind textBehind(const RootDirectory& root, const Path& link) {
     const auto file = root.openFileWithin(link);
     auto bytes = file ? file->read(maxFileBytes) : failure(file.error());
     if (bytes) {
-        if (auto text = asText(*std::move(bytes))) return text;
+        if (auto text = validUTF8(*std::move(bytes))) return text;
         return failure(FileError{"read", link.native(), EILSEQ});
     }
     const int code = bytes.error().code;
@@ -214,7 +209,7 @@ void Application::carryOut(const WriteFile& step, const Path& name) {
     auto bytes = mayBeEqual || isConditional ? bytesOf(*found) : std::nullopt;
     if (bytes == step.contents) return skip(step.path);
 
-    const auto text = bytes ? asText(*std::move(bytes)) : std::nullopt;
+    const auto text = bytes ? validUTF8(*std::move(bytes)) : std::nullopt;
     if (auto note = objection(step, name, found->sight, text)) return fail(step.path, *std::move(note));
     const auto onlyIf = isConditional ? std::optional(found->sight) : std::nullopt;
     if (write(step.path, name, step.contents, found->sight, onlyIf)) apply(step.path);
@@ -278,7 +273,7 @@ void Application::carryOut(const Symlink& step, const Path& name) {
         if (target && target->native() == step.target.native()) return skip(step.path);
     }
     auto bytes = bytesOf(*found);
-    const auto text = bytes ? asText(*std::move(bytes)) : std::nullopt;
+    const auto text = bytes ? validUTF8(*std::move(bytes)) : std::nullopt;
     const bool mayGo = kind == Kind::missing || kind == Kind::link || ManagedArtifact::isManaged(text);
     if (!mayGo) return fail(step.path, userFileNote(step.path));
 

@@ -72,6 +72,11 @@ bool isValidUTF8(std::string_view text) {
     }
 }
 
+std::optional<std::string> validUTF8(std::string bytes) {
+    if (!isValidUTF8(bytes)) return std::nullopt;
+    return bytes;
+}
+
 std::size_t asciiPrefixLength(std::string_view text) {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::size_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,8 @@ class CodePoints {
 };
 
 [[nodiscard]] bool isValidUTF8(std::string_view text);
+/// The bytes as a text, or nothing when they are none.
+[[nodiscard]] std::optional<std::string> validUTF8(std::string bytes);
 
 /// How many bytes at the front of the text are ASCII.
 [[nodiscard]] std::size_t asciiPrefixLength(std::string_view text);

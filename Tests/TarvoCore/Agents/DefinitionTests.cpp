@@ -96,6 +96,8 @@ TEST(SkillDefinitionTests, IsBoundToItsDirectoryExceptInAnAgentsHome) {
     auto moved = skill(text);
     moved.directory = "/s/other/";
     EXPECT_TRUE(moved.isValid()) << "a slash at the end names the same directory";
+    moved.compatibility = std::string(500, 'c');
+    EXPECT_TRUE(moved.validate().empty());
     moved.compatibility = std::string(501, 'c');
     EXPECT_EQ(messages(moved.validate()), Items{"compatibility exceeds 500 characters."});
 }

@@ -86,6 +86,12 @@ TEST_F(FennimarkResolverTests, TheWalkEndsAfter256Directories) {
     for (int i = 0; i < 300; ++i) deep /= "d";
     fs.makeDirectory(deep / ".fennimark");
     EXPECT_EQ(layers(deep), (std::vector<FennimarkLayer>{{Tier::projectLocal, deep / ".fennimark", 255}}));
+    auto last = deep;
+    for (int i = 1; i < 256; ++i) last = last.parent_path();
+    fs.makeDirectory(last.parent_path() / ".fennimark");
+    EXPECT_EQ(layers(deep).size(), 1U);
+    fs.makeDirectory(last / ".fennimark");
+    EXPECT_EQ(layers(deep).front(), (FennimarkLayer{Tier::projectLocal, last / ".fennimark", 0}));
 }
 
 TEST_F(FennimarkResolverTests, NothingAtAllIsAnEmptyConfiguration) {
@@ -211,6 +217,12 @@ TEST_F(FennimarkResolverTests, SettingsThatExplodeIntoPathsAreRefused) {
     EXPECT_EQ(messages(config),
               std::vector<std::string>{"settings.json has more settings than can be kept track of"});
     EXPECT_EQ(config.settings, ResolvedSettings::empty());
+    for (const auto& [length, isKept] : {std::pair{LayerReader::maxLeafPathBytes - 1, true},
+                                         {LayerReader::maxLeafPathBytes, true},
+                                         {LayerReader::maxLeafPathBytes + 1, false}}) {
+        fs.write("/repo/.fennimark/settings.json", "{\"" + std::string(length, 'k') + "\":0}");
+        EXPECT_EQ(resolve().diagnostics.empty(), isKept) << length;
+    }
 }
 
 TEST(FennimarkResolverOnDiskTests, WhatIsNoReadableFileIsToldAndNeverWaitedFor) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Configuration/FennimarkMarkers.hpp"
+#include "Configuration/LiveFennimarkFileSystem.hpp"
 #include "Providers/InMemoryFileSnapshot.hpp"
 #include "Providers/ProviderHooks.hpp"
 #include "Providers/ProviderJSON.hpp"
@@ -180,6 +181,33 @@ TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
     disk.files = {{"/p/AGENTS.md", "a" + end}};
     disk.symlinks = {{"/p/CLAUDE.md", "AGENTS.md"}};
     EXPECT_EQ(outline(plan(input, disk)), Texts{});
+}
+
+TEST(ClaudeCodeMaterializerTests, NothingIsPlannedThatTheNextRunCouldNotRead) {
+    constexpr auto limit = LiveFennimarkFileSystem::maxFileBytes;
+    auto input = emptyInput();
+    input.memoryFiles = {sampleMemory("rules.md", "Be brief.")};
+    InMemoryFileSnapshot disk;
+    disk.files["/p/CLAUDE.md"] = "x\n";
+    const auto frame = writeTo(plan(input, disk), "/p/CLAUDE.md").contents.size() - 2;
+    for (const auto length : {limit - 1, limit, limit + 1}) {
+        const auto existing = std::string(length - frame - 1, 'x') + "\n";
+        disk.files["/p/CLAUDE.md"] = existing;
+        const auto made = plan(input, disk);
+        const bool fits = length <= limit;
+        EXPECT_EQ(writeTo(made, "/p/CLAUDE.md").contents.size(), fits ? length : existing.size());
+        EXPECT_EQ(made.notes.front() == "CLAUDE.md: would become longer than 64 MiB; left untouched.", !fits);
+    }
+    disk.files.clear();
+    input.memoryFiles.clear();
+    input.agents = {sampleAgent("a")};
+    input.agents[0].definition.systemPrompt = "x";
+    const auto agentFrame = writeTo(plan(input, disk), "/p/.claude/agents/a.md").contents.size() - 1;
+    for (const auto length : {limit, limit + 1}) {
+        input.agents[0].definition.systemPrompt = std::string(length - agentFrame, 'x');
+        const bool isPlanned = outline(plan(input, disk))[1] == "write /p/.claude/agents/a.md";
+        EXPECT_EQ(isPlanned, length <= limit);
+    }
 }
 
 TEST(ClaudeCodeMaterializerTests, SharedFilesThatCannotBeReadAreLeftAlone) {

@@ -20,6 +20,8 @@ TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinksThatStayInsid
                                     "ezi"));
     ASSERT_TRUE(writeFileAtomically(root / "long", ""));
     fs::resize_file(root / "long", LiveFennimarkFileSystem::maxFileBytes + 1);
+    ASSERT_TRUE(writeFileAtomically(root / "longest", ""));
+    fs::resize_file(root / "longest", LiveFennimarkFileSystem::maxFileBytes);
     ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
     fs::create_directory(root / "directory");
     fs::create_symlink("text", root / "to text");
@@ -59,6 +61,7 @@ TEST(LiveFileSnapshotTests, TellsWhatEachNameIsAndReadsThroughLinksThatStayInsid
         EXPECT_EQ(disk.isSymlink(root / each.name), each.isLink) << each.name;
         EXPECT_EQ(disk.readFile(root / each.name), each.text) << each.name;
     }
+    EXPECT_EQ(disk.readFile(root / "longest").value_or("").size(), LiveFennimarkFileSystem::maxFileBytes);
 }
 
 TEST(LiveFileSnapshotTests, KeepsToItsFirstLook) {
