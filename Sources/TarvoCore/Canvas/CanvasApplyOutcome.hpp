@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "Canvas/CanvasActivityEntry.hpp"
+#include "Canvas/CanvasMergeConflict.hpp"
 #include "Canvas/CanvasOperationRejection.hpp"
 #include "Canvas/CanvasProposal.hpp"
 #include "Canvas/CanvasState.hpp"
 
 namespace tarvo {
+
+/// The outcomes without what they carry.
+enum class CanvasOutcomeKind { applied, proposed, conflict, rejected };
 
 /// What became of an operation.
 struct CanvasApplyOutcome {
@@ -25,6 +30,8 @@ struct CanvasApplyOutcome {
     struct Conflict {
         std::int64_t current = 0;
         std::int64_t expected = 0;
+        /// Why the two could not be merged; absent when no merge was asked for.
+        std::optional<CanvasMergeConflict> detail{};
         bool operator==(const Conflict&) const = default;
     };
     struct Rejected {
@@ -34,6 +41,8 @@ struct CanvasApplyOutcome {
     using Case = std::variant<Applied, Proposed, Conflict, Rejected>;
 
     Case value;
+
+    [[nodiscard]] CanvasOutcomeKind kind() const { return static_cast<CanvasOutcomeKind>(value.index()); }
 
     /// Whether the operation came to nothing.
     [[nodiscard]] bool isRefusal() const {

@@ -11,8 +11,7 @@ namespace tarvo {
 namespace {
 
 template <class Predicate>
-std::vector<const CanvasElement*> liveElementsThat(const std::vector<CanvasElement>& elements,
-                                                   Predicate fits) {
+std::vector<const CanvasElement*> liveElementsThat(const CanvasElementList& elements, Predicate fits) {
     std::vector<const CanvasElement*> found;
     for (const auto& element : elements) {
         if (!element.isDeleted && fits(element)) found.push_back(&element);
@@ -63,10 +62,8 @@ std::vector<const CanvasElement*> CanvasDocument::liveElements() const {
 }
 
 const CanvasElement* CanvasDocument::element(std::string_view id) const {
-    for (const auto& candidate : elements) {
-        if (candidate.id == id) return &candidate;
-    }
-    return nullptr;
+    const auto position = elements.find(id);
+    return position ? &elements[*position] : nullptr;
 }
 
 std::optional<CanvasRect> CanvasDocument::contentBounds() const {

@@ -40,7 +40,7 @@ struct CanvasDocument {
     std::int64_t version = schemaVersion;
     std::string source{applicationURL};
     /// Back to front, deleted ones included.
-    std::vector<CanvasElement> elements;
+    CanvasElementList elements;
     JSONValue appState = JSONObject{};
     JSONValue files = JSONObject{};
     /// Members that the format has gained since.

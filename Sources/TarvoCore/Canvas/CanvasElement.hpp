@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Canvas/CanvasRect.hpp"
 #include "JSON/JSONForms.hpp"
+#include "Platform/PersistentTable.hpp"
 #include "Platform/Time.hpp"
 
 namespace tarvo {
@@ -71,5 +74,13 @@ inline constexpr auto wire<CanvasBoundElement> = record(required("id", &CanvasBo
                                                         required("type", &CanvasBoundElement::type));
 template <>
 inline constexpr auto wire<CanvasElement> = CanvasElementForm{};
+
+/// Elements are found by their id.
+struct CanvasElementKey {
+    static const std::string& key(const CanvasElement& element) { return element.id; }
+    static std::uint64_t hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+};
+/// Elements back to front, deleted ones included.
+using CanvasElementList = PersistentTable<CanvasElement, CanvasElementKey>;
 
 }  // namespace tarvo

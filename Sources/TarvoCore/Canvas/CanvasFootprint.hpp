@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Canvas/CanvasElementProperty.hpp"
+#include "Canvas/CanvasOperation.hpp"
 
 namespace tarvo {
 
@@ -12,6 +13,9 @@ namespace tarvo {
 struct CanvasFootprint {
     /// By element id; no set in it is empty.
     std::map<std::string, std::set<CanvasElementProperty>> touches;
+
+    /// What an operation touches.
+    [[nodiscard]] static CanvasFootprint of(const CanvasOperation& operation);
 
     void touch(const std::string& id, const std::set<CanvasElementProperty>& properties);
     /// The touches of both.

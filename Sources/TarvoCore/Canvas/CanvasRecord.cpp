@@ -56,7 +56,7 @@ bool CanvasRecord::absorb(CanvasApplyOutcome outcome, Milliseconds at) {
     return std::visit(overloaded{[&](CanvasApplyOutcome::Applied& applied) {
                                      document = std::move(applied.state.document);
                                      sidecar.revision = applied.state.revision;
-                                     sidecar.grants = std::move(applied.state.grants);
+                                     sidecar.grants = *applied.state.grants;
                                      sidecar.note(std::move(applied.entry));
                                      sidecar.updatedAtMS = at;
                                      return true;

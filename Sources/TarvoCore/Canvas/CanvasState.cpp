@@ -4,11 +4,15 @@
 
 namespace tarvo {
 
+CanvasRole CanvasState::role(const std::string& actorID) const {
+    const auto grant = grants->find(actorID);
+    return grant != grants->end() ? grant->second : defaultRole;
+}
+
 void CanvasState::remember(CanvasCommittedChange change) {
     recentChanges.push_back(std::move(change));
     if (recentChanges.size() > recentChangeLimit) {
-        const auto excess = static_cast<std::ptrdiff_t>(recentChanges.size() - recentChangeLimit);
-        recentChanges.erase(recentChanges.begin(), recentChanges.begin() + excess);
+        recentChanges.dropFront(recentChanges.size() - recentChangeLimit);
     }
 }
 

@@ -69,6 +69,8 @@ bool readJSON(JSONDecoder<Source>& from, T& value) {
             return from.in.null();
         }
         return readJSON(from, value.emplace());
+    } else if constexpr (codec::isShared<T>) {
+        return readJSON(from, value.edit());
     } else if constexpr (codec::isList<T>) {
         if (!from.expect(JSONKind::array) || !from.in.beginArray()) return from.failInSource();
         value.clear();
@@ -110,6 +112,8 @@ void writeJSON(Sink& to, const T& value) {
         to.value(JSONValue(value));
     } else if constexpr (codec::isOptional<T>) {
         value ? writeJSON(to, *value) : to.null();
+    } else if constexpr (codec::isShared<T>) {
+        writeJSON(to, *value);
     } else if constexpr (codec::isList<T>) {
         to.beginArray();
         for (const auto& element : value) writeJSON(to, element);

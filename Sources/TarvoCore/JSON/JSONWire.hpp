@@ -10,6 +10,9 @@
 
 #include "JSON/JSONDecoder.hpp"
 #include "JSON/JSONValue.hpp"
+#include "Platform/CopyOnWrite.hpp"
+#include "Platform/PersistentTable.hpp"
+#include "Platform/PersistentVector.hpp"
 
 namespace tarvo {
 
@@ -33,6 +36,15 @@ inline constexpr bool isList = false;
 template <class T>
 inline constexpr bool isList<std::vector<T>> = true;
 template <class T>
+inline constexpr bool isList<PersistentVector<T>> = true;
+template <class T, class Key>
+inline constexpr bool isList<PersistentTable<T, Key>> = true;
+/// A value that may be shared stands as the value.
+template <class T>
+inline constexpr bool isShared = false;
+template <class T>
+inline constexpr bool isShared<CopyOnWrite<T>> = true;
+template <class T>
 inline constexpr bool isMap = false;
 template <class T, class Order>
 inline constexpr bool isMap<std::map<std::string, T, Order>> = true;
@@ -40,7 +52,7 @@ inline constexpr bool isMap<std::map<std::string, T, Order>> = true;
 /// The kind of JSON value that a type stands as; `none` when its wire form alone knows.
 template <class T>
 constexpr JSONKind kindOf() {
-    if constexpr (isOptional<T>) {
+    if constexpr (isOptional<T> || isShared<T>) {
         return kindOf<typename T::value_type>();
     } else if constexpr (std::same_as<T, bool>) {
         return JSONKind::boolean;

@@ -71,8 +71,8 @@ TEST(CanvasDocumentTests, QueriesSeeTheLiveElementsAlone) {
     CanvasDocument document;
     document.elements = {box("a", 0, 0, 10, 10), deleted(box("b", -99, 0, 1, 1)), box("c", 30, 20, -10, -5),
                          label("d", "Straße Café"), deleted(label("e", "strasse"))};
-    document.elements[0].locked = true;
-    document.elements[2].frameID = "f";
+    document.elements.edit(0).locked = true;
+    document.elements.edit(2).frameID = "f";
     EXPECT_EQ(ids(document.liveElements()), "acd");
     EXPECT_EQ(document.element("b")->x, -99);
     EXPECT_EQ(document.element("z"), nullptr);

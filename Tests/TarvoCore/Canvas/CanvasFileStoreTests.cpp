@@ -52,9 +52,10 @@ class CanvasFileStoreTests : public ::testing::Test {
 
 TEST_F(CanvasFileStoreTests, WhatWasSavedIsLoadedNewestFirst) {
     auto first = record("My Canvas!", "b", 5);
-    first.document.elements.resize(1);
-    first.document.elements[0].id = "e";
-    first.document.elements[0].type = "text";
+    CanvasElement element;
+    element.id = "e";
+    element.type = "text";
+    first.document.elements = {element};
     ASSERT_TRUE(store.save(first, workspace).get());
     ASSERT_TRUE(store.save(record("c2", "a", 5), workspace).get());
     ASSERT_TRUE(store.save(record("c3", "z", 6), workspace).get());
@@ -123,8 +124,9 @@ TEST_F(CanvasFileStoreTests, FailedSavesAreTold) {
               "canvas id \"...\" cannot be expressed as a path component");
 
     auto unspeakable = record("c");
-    unspeakable.document.elements.resize(1);
-    unspeakable.document.elements[0].x = 1e308 * 10;
+    CanvasElement element;
+    element.x = 1e308 * 10;
+    unspeakable.document.elements = {element};
     EXPECT_EQ(store.save(unspeakable, workspace).get().error().message(),
               "the canvas holds a number that is not finite");
 

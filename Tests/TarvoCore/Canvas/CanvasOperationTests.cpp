@@ -78,10 +78,10 @@ TEST(CanvasProposalTests, EqualEnvelopesMakeOneProposal) {
 
 TEST(CanvasStateTests, OnlyTheNewestChangesAreRemembered) {
     CanvasState state;
-    for (std::int64_t revision = 1; revision <= 201; ++revision) state.remember({revision, "u", {}});
+    for (std::int64_t revision = 1; revision <= 201; ++revision) state.remember(CanvasCommittedChange{revision, "u", {}});
     EXPECT_EQ(state.recentChanges.size(), 200U);
-    EXPECT_EQ(state.recentChanges.front().revision, 2);
-    EXPECT_EQ(state.recentChanges.back().revision, 201);
+    EXPECT_EQ(state.recentChanges.front()->revision, 2);
+    EXPECT_EQ(state.recentChanges.back()->revision, 201);
 }
 
 TEST(CanvasFootprintTests, MergingUnitesAndKeepsNoEmptySet) {

@@ -63,7 +63,7 @@ TEST(CanvasRecordTests, OutcomesAreAbsorbedOnce) {
     CanvasState state;
     state.document = scene(3);
     state.revision = 9;
-    state.grants = {{"o", CanvasRole::owner}, {"a", CanvasRole::editor}};
+    state.grants.edit() = {{"o", CanvasRole::owner}, {"a", CanvasRole::editor}};
     const auto entry = CanvasActivityEntry::of({9, owner, "assignRole", {"a"}, "why", {6}, {}});
     EXPECT_TRUE(record.absorb({CanvasApplyOutcome::Applied{state, entry}}, {6}));
     EXPECT_EQ(record.document, scene(3));

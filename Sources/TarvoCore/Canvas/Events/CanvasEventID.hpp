@@ -1,0 +1,31 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+#include "JSON/JSONForms.hpp"
+#include "Platform/Time.hpp"
+
+namespace tarvo {
+
+/// Names an event by when it was made and by its place in the canvas's one sequence.
+struct CanvasEventID {
+    Milliseconds millis;
+    std::int64_t seq = 0;
+
+    /// A canvas's revision is the sequence number of its last event.
+    [[nodiscard]] std::int64_t revision() const { return seq; }
+    /// Both numbers as sixteen lower-case hexadecimal digits, "-" between them.
+    [[nodiscard]] std::string text() const;
+
+    /// The sequence number decides; the time only between equal ones.
+    std::strong_ordering operator<=>(const CanvasEventID& other) const;
+    bool operator==(const CanvasEventID&) const = default;
+};
+
+template <>
+inline constexpr auto wire<CanvasEventID> = record(required("millis", &CanvasEventID::millis),
+                                                   required("seq", &CanvasEventID::seq));
+
+}  // namespace tarvo
