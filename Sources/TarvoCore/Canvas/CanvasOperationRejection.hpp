@@ -142,6 +142,9 @@ struct CanvasOperationRejection {
 
     Case value;
 
+    /// What was wrong and what to do about it, for a model to read.
+    [[nodiscard]] std::string message() const;
+
     bool operator==(const CanvasOperationRejection&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Canvas/CanvasApplyOutcome.hpp"
+#include "Canvas/CanvasDerivationOutcome.hpp"
 #include "Canvas/CanvasEngine.hpp"
 #include "Canvas/CanvasExecutionGovernor.hpp"
 #include "Canvas/CanvasFileStore.hpp"
@@ -120,22 +121,6 @@ struct CanvasPlannedEvent {
     std::vector<CanvasElementBeforeImage> beforeImages{};
 
     bool operator==(const CanvasPlannedEvent&) const = default;
-};
-
-/// What deriving the portable file came to.
-struct CanvasDerivationOutcome {
-    struct Wrote {
-        std::size_t elementCount = 0;
-        std::size_t byteCount = 0;
-        bool operator==(const Wrote&) const = default;
-    };
-    struct SkippedCanvasNotOpen {
-        bool operator==(const SkippedCanvasNotOpen&) const = default;
-    };
-    using Case = std::variant<Wrote, CanvasRepairTask::Kind, SkippedCanvasNotOpen>;
-
-    Case value;
-    bool operator==(const CanvasDerivationOutcome&) const = default;
 };
 
 /// Canvases as event logs: the one way to change them.

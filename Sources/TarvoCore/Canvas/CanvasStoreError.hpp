@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "Canvas/CanvasOperationRejection.hpp"
 #include "Canvas/Events/CanvasEventLog.hpp"
 #include "Canvas/Events/CanvasEventLogReader.hpp"
 #include "Canvas/State/CanvasReducer.hpp"
@@ -36,8 +37,13 @@ struct CanvasStoreError {
         std::string canvasID;
         bool operator==(const NothingToRecover&) const = default;
     };
+    /// The event has no line that could be read back.
+    struct UnwritableEvent {
+        CanvasOperationRejection reason;
+        bool operator==(const UnwritableEvent&) const = default;
+    };
     using Case = std::variant<UnusableIdentifier, CanvasRequiresRecovery, HistoryGap, FoldRefused,
-                              NothingToRecover, CanvasEventLogError, FileError>;
+                              NothingToRecover, UnwritableEvent, CanvasEventLogError, FileError>;
 
     Case value;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/Events/CanvasEventLog.hpp"
@@ -27,6 +28,30 @@ std::vector<std::string> fileNames(const std::filesystem::path& directory) {
         if (entry.kind == FileKind::file) names.push_back(entry.name);
     }
     return names;
+}
+
+/// The two texts in the name of a rotated log; nothing for every other name.
+std::optional<std::pair<std::string_view, std::string_view>> archivedNumbers(std::string_view name,
+                                                                             std::string_view token) {
+    const auto prefix = joined(token, archiveInfix);
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    if (!name.ends_with(archiveExtension)) return std::nullopt;
+    name.remove_suffix(archiveExtension.size());
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() ||
+        name.find('-', dash + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::pair{name.substr(0, dash), name.substr(dash + 1)};
+}
+
+std::optional<std::int64_t> decimal(std::string_view digits) {
+    std::int64_t number = 0;
+    const auto* const end = digits.data() + digits.size();
+    const auto read = std::from_chars(digits.data(), end, number);
+    if (read.ec != std::errc{} || read.ptr != end) return std::nullopt;
+    return number;
 }
 
 }  // namespace
@@ -63,22 +88,8 @@ std::optional<std::filesystem::path> CanvasStoreLayout::archiveURL(const std::fi
 
 std::optional<std::int64_t> CanvasStoreLayout::firstSeq(std::string_view fromArchiveFilename,
                                                         std::string_view canvasToken) {
-    auto middle = fromArchiveFilename;
-    const auto prefix = joined(canvasToken, archiveInfix);
-    if (!middle.starts_with(prefix)) return std::nullopt;
-    middle.remove_prefix(prefix.size());
-    if (!middle.ends_with(archiveExtension)) return std::nullopt;
-    middle.remove_suffix(archiveExtension.size());
-    const auto dash = middle.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size() ||
-        middle.find('-', dash + 1) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::int64_t seq = 0;
-    const auto* const end = middle.data() + dash;
-    const auto read = std::from_chars(middle.data(), end, seq);
-    if (read.ec != std::errc{} || read.ptr != end) return std::nullopt;
-    return seq;
+    const auto numbers = archivedNumbers(fromArchiveFilename, canvasToken);
+    return numbers ? decimal(numbers->first) : std::nullopt;
 }
 
 std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(const std::filesystem::path& root,
@@ -93,7 +104,8 @@ std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(cons
         if (!seq) continue;
         std::error_code failed;
         const auto byteCount = std::filesystem::file_size(directory / name, failed);
-        if (!failed) files.push_back({directory / name, *seq, byteCount});
+        if (failed) continue;
+        files.push_back({directory / name, *seq, byteCount, decimal(archivedNumbers(name, *token)->second)});
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const ArchiveFile& a, const ArchiveFile& b) { return a.firstSeq < b.firstSeq; });

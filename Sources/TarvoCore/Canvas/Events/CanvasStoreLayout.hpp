@@ -21,6 +21,8 @@ struct ArchiveFile {
     std::filesystem::path url;
     std::int64_t firstSeq = 0;
     std::uint64_t byteCount = 0;
+    /// As the name tells it; absent when that is no number.
+    std::optional<std::int64_t> lastSeq;
 
     bool operator==(const ArchiveFile&) const = default;
 };

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tarvo {
+
+/// Runs work for canvases in the background, on one thread, a while after it was asked for: what is asked for
+/// again in the meantime is done once. Any thread may call.
+template <class Canvas>
+class CanvasDerivationSchedule {
+  public:
+    using Work = std::function<void(Canvas& canvas)>;
+
+    CanvasDerivationSchedule(std::chrono::milliseconds delay, Work work)
+        : delay_(delay), work_(std::move(work)) {}
+    /// Does what is pending.
+    ~CanvasDerivationSchedule() {
+        {
+            const std::lock_guard guard(mutex_);
+            isClosing_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+    CanvasDerivationSchedule(const CanvasDerivationSchedule&) = delete;
+    CanvasDerivationSchedule& operator=(const CanvasDerivationSchedule&) = delete;
+
+    void schedule(const std::shared_ptr<Canvas>& canvas) {
+        {
+            const std::lock_guard guard(mutex_);
+            const auto isNew = pending_.try_emplace(canvas, Clock::now() + delay_).second;
+            if (!isNew) return;
+            if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        }
+        changed_.notify_all();
+    }
+    /// Takes the canvas off the list; true when it was on it.
+    bool cancel(const std::shared_ptr<Canvas>& canvas) {
+        const std::lock_guard guard(mutex_);
+        return pending_.erase(canvas) > 0;
+    }
+    /// Returns once nothing is pending and nothing runs; what waits is done at once.
+    void flush() {
+        std::unique_lock guard(mutex_);
+        ++flushes_;
+        changed_.notify_all();
+        idle_.wait(guard, [&] { return pending_.empty() && !isWorking_; });
+        --flushes_;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void run() {
+        std::unique_lock guard(mutex_);
+        while (true) {
+            if (pending_.empty()) {
+                idle_.notify_all();
+                if (isClosing_) return;
+                changed_.wait(guard);
+                continue;
+            }
+            auto first = pending_.begin();
+            for (auto other = pending_.begin(); other != pending_.end(); ++other) {
+                if (other->second < first->second) first = other;
+            }
+            if (!isClosing_ && flushes_ == 0 && Clock::now() < first->second) {
+                changed_.wait_until(guard, first->second);
+                continue;
+            }
+            const auto canvas = first->first;
+            pending_.erase(first);
+            isWorking_ = true;
+            guard.unlock();
+            work_(*canvas);
+            guard.lock();
+            isWorking_ = false;
+        }
+    }
+
+    const std::chrono::milliseconds delay_;
+    const Work work_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::condition_variable idle_;
+    std::map<std::shared_ptr<Canvas>, Clock::time_point> pending_;
+    bool isWorking_ = false;
+    bool isClosing_ = false;
+    int flushes_ = 0;
+    std::thread worker_;
+};
+
+}  // namespace tarvo

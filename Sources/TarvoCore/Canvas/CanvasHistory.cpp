@@ -1,0 +1,127 @@
+#include "Canvas/CanvasHistory.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/State/CanvasReducer.hpp"
+#include "Canvas/State/CanvasSnapshot.hpp"
+#include "Platform/Files.hpp"
+
+namespace tarvo {
+namespace {
+
+constexpr std::size_t maxSnapshotBytes = std::size_t{1} << 30;
+
+/// The snapshot's projection; an empty one when there is none that can be read and is of this canvas.
+CanvasProjection readSnapshot(const std::filesystem::path& root, const std::string& canvasID,
+                              const UUID& workspaceID) {
+    const auto text =
+        readFile(*CanvasStoreLayout::snapshotURL(root, canvasID, workspaceID), maxSnapshotBytes);
+    if (!text) return {};
+    auto snapshot = decodeJSON<CanvasSnapshot>(*text);
+    if (!snapshot || !snapshot->describes(canvasID, workspaceID)) return {};
+    return std::move(snapshot->projection);
+}
+
+/// Reads one canvas.
+class HistoryReading {
+  public:
+    HistoryReading(const CanvasEventLogReader& reader, const std::string& canvasID, const UUID& workspaceID,
+                   const CanvasHistory::Consumer& onEvent)
+        : reader_(reader), canvasID_(canvasID), workspaceID_(workspaceID), onEvent_(onEvent) {}
+
+    Result<CanvasHistory, CanvasStoreError> read() {
+        history_.projection = readSnapshot(reader_.root, canvasID_, workspaceID_);
+        history_.snapshotUpToSeq = history_.projection.upToSeq;
+        auto first = firstSeqOfLog();
+        if (!first) return failure(CanvasStoreError{first.error()});
+        // Without a log, rotated ones tell whether it is new or lost its snapshot.
+        if (!*first || **first > nextSeq()) {
+            if (auto bridged = readArchive(); !bridged) return failure(bridged.error());
+        }
+        if (*first && **first > nextSeq())
+            return failure(CanvasStoreError{CanvasStoreError::HistoryGap{nextSeq() - 1, **first}});
+        history_.firstSeqInCurrentLog = first->value_or(nextSeq());
+
+        const auto known = nextSeq() - 1;
+        auto outcome =
+            reader_.replay(canvasID_, workspaceID_, before(history_.firstSeqInCurrentLog), folding());
+        if (refusal_) return failure(CanvasStoreError{*refusal_});
+        if (!outcome) return failure(CanvasStoreError{outcome.error()});
+        history_.outcome = *std::move(outcome);
+        const auto last = history_.outcome.lastVerifiedSeq();
+        history_.isLogBehindSnapshot = *first && history_.outcome.isOpenable() && last.value_or(0) < known;
+        return std::move(history_);
+    }
+
+  private:
+    static std::optional<std::int64_t> before(std::int64_t seq) {
+        return seq > 1 ? std::optional(seq - 1) : std::nullopt;
+    }
+    [[nodiscard]] std::int64_t nextSeq() const { return history_.projection.upToSeq + 1; }
+
+    /// The number of the first event, nothing of a log without one that can be read.
+    Result<std::optional<std::int64_t>, CanvasEventLogError> firstSeqOfLog() const {
+        std::optional<std::int64_t> first;
+        const auto looked =
+            reader_.replay(canvasID_, workspaceID_, std::nullopt, [&](CanvasEvent&& event, std::size_t) {
+                first = event.id.seq;
+                return false;
+            });
+        if (!looked) return failure(looked.error());
+        return first;
+    }
+
+    CanvasEventLogReader::Consumer folding() {
+        return [this](CanvasEvent&& event, std::size_t byteCount) {
+            if (event.id.seq < nextSeq()) {
+                history_.head = event.id;
+                ++history_.skippedEventCount;
+                return true;
+            }
+            if (auto folded = CanvasReducer::applyRecordingIdempotency(event, history_.projection); !folded) {
+                refusal_ = CanvasStoreError::FoldRefused{folded.error(), event.id.seq};
+                return false;
+            }
+            history_.head = event.id;
+            ++history_.replayedEventCount;
+            onEvent_(std::move(event), byteCount);
+            return true;
+        };
+    }
+
+    /// Goes on with the rotated logs as far as they follow.
+    Result<void, CanvasStoreError> readArchive() {
+        for (const auto& file : CanvasStoreLayout::archiveFiles(reader_.root, canvasID_, workspaceID_)) {
+            if (file.lastSeq && *file.lastSeq < nextSeq()) continue;
+            if (file.firstSeq > nextSeq())
+                return failure(CanvasStoreError{CanvasStoreError::HistoryGap{nextSeq() - 1, file.firstSeq}});
+            const auto outcome =
+                reader_.replayFile(file.url, canvasID_, workspaceID_, before(file.firstSeq), folding());
+            if (refusal_) return failure(CanvasStoreError{*refusal_});
+            if (!outcome) return failure(CanvasStoreError{outcome.error()});
+            if (const auto* stop = outcome->stop(); stop != nullptr)
+                return failure(CanvasStoreError{CanvasStoreError::CanvasRequiresRecovery{*stop}});
+        }
+        return {};
+    }
+
+    const CanvasEventLogReader& reader_;
+    const std::string& canvasID_;
+    const UUID& workspaceID_;
+    const CanvasHistory::Consumer& onEvent_;
+    CanvasHistory history_;
+    std::optional<CanvasStoreError::FoldRefused> refusal_;
+};
+
+}  // namespace
+
+Result<CanvasHistory, CanvasStoreError> CanvasHistory::read(const CanvasEventLogReader& reader,
+                                                            const std::string& canvasID,
+                                                            const UUID& workspaceID,
+                                                            const Consumer& onEvent) {
+    return HistoryReading(reader, canvasID, workspaceID, onEvent).read();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+#include "Canvas/CanvasDerivationOutcome.hpp"
+#include "Canvas/CanvasElement.hpp"
+
+namespace tarvo {
+
+/// The scene file that a canvas of the event log has beside it, for any program that opens such files.
+namespace CanvasPortableDocument {
+
+/// Puts the elements into the scene file, whose other members stay. A file that is there and cannot be read
+/// is left alone.
+[[nodiscard]] CanvasDerivationOutcome write(const CanvasElementList& elements,
+                                            const std::filesystem::path& to);
+
+}  // namespace CanvasPortableDocument
+}  // namespace tarvo
