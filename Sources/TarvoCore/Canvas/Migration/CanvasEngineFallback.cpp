@@ -18,7 +18,8 @@ std::string CanvasEngineFallback::message() const {
     const auto because = " Reason: " + detail;
     switch (cause) {
         case Cause::canvasCouldNotBeLoaded:
-            return "The event log for " + subject + " could not be opened, so the workspace was returned to the " +
+            return "The event log for " + subject +
+                   " could not be opened, so the workspace was returned to the " +
                    std::string(description(CanvasStorageEngine::snapshot)) +
                    ". The drawing and its history are still on disk." + because;
         case Cause::migrationIncomplete:

@@ -38,9 +38,10 @@ inline constexpr auto wire<CanvasEngineFallbackCause> = words<CanvasEngineFallba
      {CanvasEngineFallbackCause::selectionFileUnreadable, "selectionFileUnreadable"},
      {CanvasEngineFallbackCause::selectionFileFromFutureBuild, "selectionFileFromFutureBuild"}});
 template <>
-inline constexpr auto wire<CanvasEngineFallback> =
-    record(required("cause", &CanvasEngineFallback::cause),
-           absentWhenEmpty("canvasID", &CanvasEngineFallback::canvasID),
-           defaulted("detail", &CanvasEngineFallback::detail), defaulted("atMS", &CanvasEngineFallback::atMS));
+inline constexpr auto wire<CanvasEngineFallback> = record(required("cause", &CanvasEngineFallback::cause),
+                                                          absentWhenEmpty("canvasID",
+                                                                          &CanvasEngineFallback::canvasID),
+                                                          defaulted("detail", &CanvasEngineFallback::detail),
+                                                          defaulted("atMS", &CanvasEngineFallback::atMS));
 
 }  // namespace tarvo

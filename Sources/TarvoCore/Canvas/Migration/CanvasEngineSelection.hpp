@@ -64,12 +64,11 @@ inline constexpr auto wire<CanvasEngineSelectionReason> = words<CanvasEngineSele
      {CanvasEngineSelectionReason::fellBackAfterLoadFailure, "fellBackAfterLoadFailure"},
      {CanvasEngineSelectionReason::chosenByOperator, "chosenByOperator"}});
 template <>
-inline constexpr auto wire<CanvasEngineSelection> =
-    record(required("version", &CanvasEngineSelection::version),
-           required("engine", &CanvasEngineSelection::engine),
-           required("reason", &CanvasEngineSelection::reason),
-           absentWhenEmpty("previousEngine", &CanvasEngineSelection::previousEngine),
-           defaulted("changedAtMS", &CanvasEngineSelection::changedAtMS),
-           absentWhenEmpty("lastFallback", &CanvasEngineSelection::lastFallback));
+inline constexpr auto wire<CanvasEngineSelection> = record(
+    required("version", &CanvasEngineSelection::version), required("engine", &CanvasEngineSelection::engine),
+    required("reason", &CanvasEngineSelection::reason),
+    absentWhenEmpty("previousEngine", &CanvasEngineSelection::previousEngine),
+    defaulted("changedAtMS", &CanvasEngineSelection::changedAtMS),
+    absentWhenEmpty("lastFallback", &CanvasEngineSelection::lastFallback));
 
 }  // namespace tarvo

@@ -5,7 +5,8 @@
 namespace tarvo {
 
 CanvasEngineSelectionLoad CanvasEngineSelectionStore::read(const UUID& workspaceID) const {
-    return {CanvasStateFile::read<CanvasEngineSelection>(CanvasMigrationLayout(root, workspaceID).selection())};
+    return {
+        CanvasStateFile::read<CanvasEngineSelection>(CanvasMigrationLayout(root, workspaceID).selection())};
 }
 
 Result<void, FileError> CanvasEngineSelectionStore::write(const CanvasEngineSelection& selection,

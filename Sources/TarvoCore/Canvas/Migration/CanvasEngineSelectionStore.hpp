@@ -10,8 +10,8 @@
 
 namespace tarvo {
 
-/// The engine selections of all workspaces below a root, `<workspace>/.canvas-engine.json`. A plain value; any
-/// thread may call.
+/// The engine selections of all workspaces below a root, `<workspace>/.canvas-engine.json`. A plain value;
+/// any thread may call.
 struct CanvasEngineSelectionStore {
     std::filesystem::path root;
 

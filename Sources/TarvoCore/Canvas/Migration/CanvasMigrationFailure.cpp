@@ -12,13 +12,15 @@ std::string CanvasMigrationFailure::Reason::description() const {
             [](const NormalizedNameTaken& name) {
                 return "the normalised name \"" + name.token + "\" already belongs to another canvas";
             },
-            [](const RenameFailed& scene) { return scene.path + " could not be renamed to its normalised name"; },
+            [](const RenameFailed& scene) {
+                return scene.path + " could not be renamed to its normalised name";
+            },
             [](const SceneUnreadable& scene) {
                 return scene.path + " could not be read as an Excalidraw scene";
             },
             [](const DuplicateElementIDs& duplicates) {
-                return fmt::format("the scene contains {} duplicated element id(s): {}", duplicates.ids.size(),
-                                   fmt::join(duplicates.ids, ", "));
+                return fmt::format("the scene contains {} duplicated element id(s): {}",
+                                   duplicates.ids.size(), fmt::join(duplicates.ids, ", "));
             },
             [](const LogStopped& log) {
                 return "the event log cannot be opened past its last verified revision: " + log.detail;

@@ -56,9 +56,9 @@ struct CanvasMigrationFailure {
     struct BackupMissing {
         bool operator==(const BackupMissing&) const = default;
     };
-    using Case = std::variant<NormalizedNameTaken, RenameFailed, SceneUnreadable, DuplicateElementIDs, LogStopped,
-                              AppendFailed, DerivationRefused, BackupFailed, StateRefused, RestoreFailed,
-                              UnusableIdentifier, BackupMissing>;
+    using Case = std::variant<NormalizedNameTaken, RenameFailed, SceneUnreadable, DuplicateElementIDs,
+                              LogStopped, AppendFailed, DerivationRefused, BackupFailed, StateRefused,
+                              RestoreFailed, UnusableIdentifier, BackupMissing>;
     struct Reason {
         Case value;
 

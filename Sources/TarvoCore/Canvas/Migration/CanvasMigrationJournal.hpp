@@ -115,10 +115,11 @@ inline constexpr auto wire<CanvasMigrationPhase> =
 /// is no canvas's.
 std::optional<std::string> refusal(const CanvasMigrationJournal::BackedUpFile& file);
 template <>
-inline constexpr auto wire<CanvasMigrationJournal::BackedUpFile> = checked<CanvasMigrationJournal::BackedUpFile>(
-    record(required("relativePath", &CanvasMigrationJournal::BackedUpFile::relativePath),
-           required("byteCount", &CanvasMigrationJournal::BackedUpFile::byteCount)),
-    [](const CanvasMigrationJournal::BackedUpFile& file) { return refusal(file); });
+inline constexpr auto wire<CanvasMigrationJournal::BackedUpFile> =
+    checked<CanvasMigrationJournal::BackedUpFile>(
+        record(required("relativePath", &CanvasMigrationJournal::BackedUpFile::relativePath),
+               required("byteCount", &CanvasMigrationJournal::BackedUpFile::byteCount)),
+        [](const CanvasMigrationJournal::BackedUpFile& file) { return refusal(file); });
 template <>
 inline constexpr auto wire<CanvasMigrationJournal::Backup> =
     record(required("files", &CanvasMigrationJournal::Backup::files),

@@ -9,13 +9,13 @@ namespace tarvo {
 CanvasMigrationJournalLoad CanvasMigrationJournalStore::read(const UUID& workspaceID) const {
     using Load = CanvasMigrationJournalLoad;
     const auto path = CanvasMigrationLayout(root, workspaceID).journal();
-    return std::visit(overloaded{[&](CanvasMigrationJournal&& journal) -> Load {
-                                     if (journal.workspaceID == workspaceID) return {std::move(journal)};
-                                     return {Load::ForeignWorkspace{journal.workspaceID, workspaceID,
-                                                                    path.native()}};
-                                 },
-                                 [](auto&& other) -> Load { return {std::move(other)}; }},
-                      CanvasStateFile::read<CanvasMigrationJournal>(path));
+    return std::visit(
+        overloaded{[&](CanvasMigrationJournal&& journal) -> Load {
+                       if (journal.workspaceID == workspaceID) return {std::move(journal)};
+                       return {Load::ForeignWorkspace{journal.workspaceID, workspaceID, path.native()}};
+                   },
+                   [](auto&& other) -> Load { return {std::move(other)}; }},
+        CanvasStateFile::read<CanvasMigrationJournal>(path));
 }
 
 Result<void, FileError> CanvasMigrationJournalStore::write(const CanvasMigrationJournal& journal) const {

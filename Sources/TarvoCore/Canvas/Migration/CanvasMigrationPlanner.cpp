@@ -24,12 +24,11 @@ struct CanonicalSnapshot {
     std::map<std::string, CanvasRole> grants;
     std::string title;
 };
-constexpr auto canonicalForm = record(required("appState", &CanonicalSnapshot::appState),
-                                      required("defaultRole", &CanonicalSnapshot::defaultRole),
-                                      required("elements", &CanonicalSnapshot::elements),
-                                      required("files", &CanonicalSnapshot::files),
-                                      required("grants", &CanonicalSnapshot::grants),
-                                      required("title", &CanonicalSnapshot::title));
+constexpr auto canonicalForm =
+    record(required("appState", &CanonicalSnapshot::appState),
+           required("defaultRole", &CanonicalSnapshot::defaultRole),
+           required("elements", &CanonicalSnapshot::elements), required("files", &CanonicalSnapshot::files),
+           required("grants", &CanonicalSnapshot::grants), required("title", &CanonicalSnapshot::title));
 
 /// An element on its way into an event.
 struct Step {
@@ -108,8 +107,8 @@ void planElements(Plan& plan, const CanvasProjection& projection, const CanvasDo
         if (!held) {
             created.push_back({element, CanvasElementBeforeImage::ofAbsent(element->id)});
         } else if (projection.elements.shared(*held) != element) {
-            mutated.push_back({element, CanvasElementBeforeImage::capturing(
-                                            projection.elements.shared(*held), *held)});
+            mutated.push_back(
+                {element, CanvasElementBeforeImage::capturing(projection.elements.shared(*held), *held)});
         }
     }
     std::vector<Step> deleted;

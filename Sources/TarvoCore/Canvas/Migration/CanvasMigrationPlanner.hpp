@@ -34,8 +34,8 @@ inline constexpr std::size_t eventByteBudget = std::size_t{2} << 20;
 /// The ids that stand more than once, in order.
 [[nodiscard]] std::vector<std::string> duplicateElementIDs(const CanvasDocument& document);
 
-/// Whether events can bring the projection's elements into the document's order: they change elements in their
-/// places and add new ones in front of all, but move none.
+/// Whether events can bring the projection's elements into the document's order: they change elements in
+/// their places and add new ones in front of all, but move none.
 [[nodiscard]] bool canKeepHistory(const CanvasProjection& projection, const CanvasDocument& document);
 
 /// The events that bring the projection to the snapshot's content; none when it is there already. What is

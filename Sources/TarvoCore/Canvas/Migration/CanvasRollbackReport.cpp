@@ -12,10 +12,11 @@ std::string CanvasRollbackReport::summary() const {
         return failures.empty() ? "Nothing to roll back."
                                 : fmt::format("The workspace was not rolled back{}.", failed);
     }
-    return fmt::format("Rolled back to the {}: {} written, {} created and {} refreshed{}"
-                       ". Event history was kept, not deleted.",
-                       description(engine), countOf(canvasesMaterialised, "scene"),
-                       countOf(sidecarsCreated, "sidecar"), sidecarsRefreshed, failed);
+    return fmt::format(
+        "Rolled back to the {}: {} written, {} created and {} refreshed{}"
+        ". Event history was kept, not deleted.",
+        description(engine), countOf(canvasesMaterialised, "scene"), countOf(sidecarsCreated, "sidecar"),
+        sidecarsRefreshed, failed);
 }
 
 }  // namespace tarvo

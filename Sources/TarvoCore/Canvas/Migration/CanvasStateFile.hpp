@@ -70,7 +70,7 @@ template <class Record>
 }  // namespace CanvasStateFile
 
 template <>
-inline constexpr auto wire<CanvasStateFile::VersionOnly> = record(required("version",
-                                                                           &CanvasStateFile::VersionOnly::version));
+inline constexpr auto wire<CanvasStateFile::VersionOnly> =
+    record(required("version", &CanvasStateFile::VersionOnly::version));
 
 }  // namespace tarvo
