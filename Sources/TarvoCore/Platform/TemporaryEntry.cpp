@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "Platform/Random.hpp"
 
@@ -29,6 +30,13 @@ int writeAll(const FileDescriptor& file, std::string_view bytes) {
 TemporaryEntry::TemporaryEntry(int directory, const std::filesystem::path& in)
     : directory_(directory), path_(in / (".tarvo-" + secureRandomHex(8) + ".tmp")) {}
 
+TemporaryEntry::TemporaryEntry(Chosen, int directory, std::filesystem::path path)
+    : directory_(directory), path_(std::move(path)) {}
+
+TemporaryEntry TemporaryEntry::named(int directory, std::filesystem::path path) {
+    return {Chosen{}, directory, std::move(path)};
+}
+
 TemporaryEntry::~TemporaryEntry() {
     if (exists_) ::unlinkat(directory_, path_.c_str(), 0);
 }
@@ -45,6 +53,10 @@ int TemporaryEntry::createFile(mode_t mode) {
 
 int TemporaryEntry::setMode(mode_t mode) {
     return ::fchmod(file_.number(), mode) == 0 ? 0 : errno;
+}
+
+int TemporaryEntry::write(std::string_view bytes) {
+    return writeAll(file_, bytes);
 }
 
 int TemporaryEntry::fill(std::string_view bytes) {

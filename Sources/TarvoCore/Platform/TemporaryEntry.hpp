@@ -16,6 +16,8 @@ class TemporaryEntry {
     /// `directory` is what relative paths start from: a descriptor that stays open meanwhile, or AT_FDCWD.
     /// The entry is made in `in`, a path seen from there.
     TemporaryEntry(int directory, const std::filesystem::path& in);
+    /// One whose name the caller chose: a path nothing else is made under.
+    static TemporaryEntry named(int directory, std::filesystem::path path);
     ~TemporaryEntry();
     TemporaryEntry(const TemporaryEntry&) = delete;
     TemporaryEntry& operator=(const TemporaryEntry&) = delete;
@@ -25,7 +27,9 @@ class TemporaryEntry {
     [[nodiscard]] int createFile(mode_t mode);
     /// Gives the file exactly these rights.
     [[nodiscard]] int setMode(mode_t mode);
-    /// Writes all of the file and closes it.
+    /// Writes a part of the file.
+    [[nodiscard]] int write(std::string_view bytes);
+    /// Writes the rest of the file and closes it.
     [[nodiscard]] int fill(std::string_view bytes);
 
     [[nodiscard]] int createLink(const std::filesystem::path& target);
@@ -36,6 +40,9 @@ class TemporaryEntry {
     [[nodiscard]] int renameToFree(const std::filesystem::path& name);
 
   private:
+    struct Chosen {};
+    TemporaryEntry(Chosen, int directory, std::filesystem::path path);
+
     int directory_;
     std::filesystem::path path_;
     FileDescriptor file_;

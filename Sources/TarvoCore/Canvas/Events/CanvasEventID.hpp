@@ -19,6 +19,11 @@ struct CanvasEventID {
     /// Both numbers as sixteen lower-case hexadecimal digits, "-" between them.
     [[nodiscard]] std::string text() const;
 
+    /// The number that follows. A file may claim the highest there is; they then start over.
+    [[nodiscard]] static constexpr std::int64_t seqAfter(std::int64_t seq) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(seq) + 1);
+    }
+
     /// The sequence number decides; the time only between equal ones.
     std::strong_ordering operator<=>(const CanvasEventID& other) const;
     bool operator==(const CanvasEventID&) const = default;

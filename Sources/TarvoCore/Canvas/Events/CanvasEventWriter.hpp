@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,10 +93,15 @@ class CanvasEventWriter {
     struct OpenLog;
     using Key = std::pair<UUID, std::string>;
 
+    /// A null pointer when the id makes no file name.
+    OpenLog* log(std::string_view canvasID, const UUID& workspaceID);
+    Outcome<CanvasEventLogPosition> appendAll(std::span<const CanvasEventLine> lines,
+                                              std::string_view canvasID, const UUID& workspaceID);
+
     const std::filesystem::path root_;
     const Options options_;
     std::mutex mutex_;
-    std::map<Key, std::shared_ptr<OpenLog>> logs_;
+    std::map<Key, std::unique_ptr<OpenLog>> logs_;
 };
 
 }  // namespace tarvo

@@ -17,8 +17,9 @@ struct CanvasFoldAnomaly {
         std::string elementID;
         CanvasElementLineage previous;
         CanvasElementLineage replacement;
-        bool previousWasDeleted = false;
-        std::int64_t atSeq = 0;
+        // The first case of a variant within the class: with initialisers here it would have no default.
+        bool previousWasDeleted;
+        std::int64_t atSeq;
         bool operator==(const ElementIDReused&) const = default;
     };
     struct UnknownElement {

@@ -19,7 +19,8 @@ struct CanvasUndoStep {
     struct RestoreElement {
         CopyOnWrite<CanvasElement> element;
         CanvasElementLineage lineage;
-        std::int64_t zIndex = 0;
+        // The first case of a variant within the class: with an initialiser here it would have no default.
+        std::int64_t zIndex;
         std::optional<CanvasElementLineage> expecting;
         bool operator==(const RestoreElement&) const = default;
     };
