@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "Canvas/CanvasActivityEntry.hpp"
@@ -32,6 +33,9 @@ struct CanvasApplyOutcome {
         std::int64_t expected = 0;
         /// Why the two could not be merged; absent when no merge was asked for.
         std::optional<CanvasMergeConflict> detail{};
+
+        /// For a model to read: what happened, and what to do about it.
+        [[nodiscard]] std::string message() const;
         bool operator==(const Conflict&) const = default;
     };
     struct Rejected {

@@ -2,9 +2,9 @@
 
 namespace tarvo {
 
-std::set<CanvasElementProperty> CanvasElementPatch::touchedProperties() const {
+CanvasElementProperties CanvasElementPatch::touchedProperties() const {
     using Property = CanvasElementProperty;
-    std::set<Property> touched;
+    CanvasElementProperties touched;
     const auto note = [&](const auto& value, Property property) {
         if (value) touched.insert(property);
     };

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 
-#include "Canvas/CanvasElementProperty.hpp"
+#include "Canvas/CanvasElementProperties.hpp"
 #include "JSON/JSONCodec.hpp"
 
 namespace tarvo {
@@ -21,7 +20,7 @@ struct CanvasElementPatch {
     std::optional<std::string> backgroundColor;
     std::optional<std::string> text;
 
-    [[nodiscard]] std::set<CanvasElementProperty> touchedProperties() const;
+    [[nodiscard]] CanvasElementProperties touchedProperties() const;
 
     bool operator==(const CanvasElementPatch&) const = default;
 };

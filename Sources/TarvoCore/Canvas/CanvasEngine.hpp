@@ -27,6 +27,7 @@ struct CanvasDecision {
                               CanvasApplyOutcome::Rejected>;
     Case value;
 
+    [[nodiscard]] CanvasOutcomeKind kind() const { return static_cast<CanvasOutcomeKind>(value.index()); }
     bool operator==(const CanvasDecision&) const = default;
 };
 
@@ -47,7 +48,8 @@ namespace CanvasEngine {
 [[nodiscard]] CanvasDecision decide(const CanvasOperationEnvelope& envelope, const CanvasState& state,
                                     const CanvasExecutionScope& scope, CanvasExecutionGovernor* governor);
 /// The same of a proposal that someone with the right to edit approves: on the canvas as it is now, if what
-/// happened since it was made lets it merge.
+/// happened since it was made lets it merge. The governor watches the one who approves, not the one who
+/// proposed. The envelope's time is that of the change: whoever holds the proposal sets it to now.
 [[nodiscard]] CanvasDecision decideApproval(const CanvasProposal& proposal, const CanvasActor& by,
                                             const CanvasState& state, const CanvasExecutionScope& scope,
                                             CanvasExecutionGovernor* governor);
@@ -67,11 +69,16 @@ namespace CanvasEngine {
                                          const CanvasState& in, const CanvasExecutionScope& scope,
                                          CanvasExecutionGovernor* governor);
 
+/// Whether the envelope comes from the canvas's workspace, or both from none.
+[[nodiscard]] Result<void, CanvasOperationRejection> checkWorkspace(const CanvasOperationEnvelope& envelope,
+                                                                    const CanvasExecutionScope& scope);
+
 /// The checks that need no document but its attachments, and the size.
 [[nodiscard]] Result<CanvasOperationShape, CanvasOperationRejection> measureAndValidate(
     const CanvasOperationEnvelope& envelope, const CanvasDocument& document);
 
-/// Revision, merge policy and targets, and then the change worked out.
+/// Revision, merge policy and targets, and then the change worked out. A base below the canvas's revision
+/// asks for a merge, and what is expected does not count; otherwise the revision must be the expected one.
 [[nodiscard]] Result<CanvasCommit, CanvasDecision> commit(const CanvasOperationEnvelope& envelope,
                                                           const CanvasState& to,
                                                           std::optional<std::string> approvedBy = {});

@@ -63,7 +63,12 @@ struct CanvasExecutionNotification {
 
 /// Bounds what agents may do to canvases: size, rate, budget, retries, conflict loops, pauses. A plain value,
 /// kept for a session; it belongs to one thread at a time.
+///
+/// What it counts is bounded too: each map of counts forgets its lower half when it passes `countLimit`, and
+/// buckets go when they are full again.
 struct CanvasExecutionGovernor {
+    static constexpr std::size_t countLimit = 8'192;
+
     struct Bucket {
         double tokens = 0;
         Milliseconds updatedAtMS;
@@ -102,6 +107,19 @@ struct CanvasExecutionGovernor {
                                               const CanvasExecutionScope& scope);
 
     bool operator==(const CanvasExecutionGovernor&) const = default;
+
+  private:
+    [[nodiscard]] std::optional<CanvasOperationRejection> spendToken(const std::string& actorID,
+                                                                     Milliseconds atMS);
+    void notify(CanvasExecutionNotification notification);
 };
+
+template <>
+inline constexpr auto wire<CanvasExecutionNotification::Kind> = words<CanvasExecutionNotification::Kind>(
+    {{CanvasExecutionNotification::Kind::agentPausedByConflictLoop, "agentPausedByConflictLoop"},
+     {CanvasExecutionNotification::Kind::agentPaused, "agentPaused"},
+     {CanvasExecutionNotification::Kind::agentResumed, "agentResumed"},
+     {CanvasExecutionNotification::Kind::allAgentsPaused, "allAgentsPaused"},
+     {CanvasExecutionNotification::Kind::allAgentsResumed, "allAgentsResumed"}});
 
 }  // namespace tarvo

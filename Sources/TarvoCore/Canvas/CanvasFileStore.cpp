@@ -58,19 +58,26 @@ std::optional<CanvasSidecar> readSidecar(const fs::path& directory, std::string_
     return valid;
 }
 
+WriteResult writeSidecar(const CanvasSidecar& sidecar, const fs::path& directory, std::string_view token) {
+    const auto text = tryEncodeJSON(sidecar, storedJSON);
+    if (!text) return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
+    return createDirectories(directory)
+        .and_then([&] { return writeFileAtomically(sidecarFile(directory, token), *text); })
+        .map_error([](FileError error) { return CanvasWriteFailure{std::move(error)}; });
+}
+
 WriteResult writeRecord(const CanvasRecord& record, const fs::path& directory, std::string_view token) {
     const auto scene = record.document.encoded();
-    const auto sidecar = tryEncodeJSON(record.sidecar, storedJSON);
-    if (!scene || !sidecar) return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
+    if (!scene || !tryEncodeJSON(record.sidecar))
+        return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
     if (scene->size() > CanvasFileStore::maxSceneBytes) {
         return failure(CanvasWriteFailure{
             CanvasWriteFailure::SceneTooLarge{CanvasFileStore::maxSceneBytes, scene->size()}});
     }
-    const auto asWriteFailure = [](FileError error) { return CanvasWriteFailure{std::move(error)}; };
     return createDirectories(directory)
         .and_then([&] { return writeFileAtomically(sceneFile(directory, token), *scene); })
-        .and_then([&] { return writeFileAtomically(sidecarFile(directory, token), *sidecar); })
-        .map_error(asWriteFailure);
+        .map_error([](FileError error) { return CanvasWriteFailure{std::move(error)}; })
+        .and_then([&] { return writeSidecar(record.sidecar, directory, token); });
 }
 
 /// One prefix under which all the names are free in the trash; empty the first time a canvas comes there.
@@ -194,6 +201,15 @@ CanvasWrite CanvasFileStore::save(CanvasRecord record, const UUID& workspaceID) 
     return enqueueResult([record = std::move(record), token = *std::move(token),
                           directory = CanvasStoreLayout::workspaceDirectory(root_, workspaceID)] {
         return writeRecord(record, directory, token);
+    });
+}
+
+CanvasWrite CanvasFileStore::saveSidecar(CanvasSidecar sidecar, const UUID& workspaceID) {
+    auto token = CanvasIdentifier::sanitized(sidecar.id);
+    if (!token) return finished({CanvasWriteFailure::UnusableIdentifier{std::move(sidecar.id)}});
+    return enqueueResult([sidecar = std::move(sidecar), token = *std::move(token),
+                          directory = CanvasStoreLayout::workspaceDirectory(root_, workspaceID)] {
+        return writeSidecar(sidecar, directory, token);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "Canvas/CanvasRecord.hpp"
 #include "Canvas/CanvasSidecar.hpp"
 #include "Canvas/Events/CanvasActor.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -59,7 +60,7 @@ enum class CanvasNameFault { unusableIdentifier, nameTaken, renameFailed };
 class CanvasFileStore {
   public:
     static constexpr std::string_view sceneExtension = "excalidraw";
-    static constexpr std::string_view sidecarSuffix = ".tarvo.json";
+    static constexpr std::string_view sidecarSuffix = CanvasStoreLayout::sidecarSuffix;
     static constexpr std::string_view trashDirectoryName = ".trash";
     /// A larger scene is neither loaded nor saved.
     static constexpr std::size_t maxSceneBytes = 16'777'216;
@@ -95,6 +96,8 @@ class CanvasFileStore {
 
     /// Writes scene and sidecar, each as a whole. The sidecar is left alone when the scene cannot be written.
     CanvasWrite save(CanvasRecord record, const UUID& workspaceID);
+    /// Writes the sidecar alone.
+    CanvasWrite saveSidecar(CanvasSidecar sidecar, const UUID& workspaceID);
     /// Moves history, sidecar and scene into the workspace's trash, the scene last, and stops at the first
     /// that cannot be moved. Nothing in the trash is replaced. A canvas that is not there is no failure.
     CanvasWrite remove(std::string_view id, const UUID& workspaceID);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 
-#include "Canvas/CanvasElementProperty.hpp"
+#include "Canvas/CanvasElementProperties.hpp"
 #include "Canvas/CanvasOperation.hpp"
 
 namespace tarvo {
@@ -12,12 +11,12 @@ namespace tarvo {
 /// Which properties of which elements a change touches.
 struct CanvasFootprint {
     /// By element id; no set in it is empty.
-    std::map<std::string, std::set<CanvasElementProperty>> touches;
+    std::map<std::string, CanvasElementProperties> touches;
 
     /// What an operation touches.
     [[nodiscard]] static CanvasFootprint of(const CanvasOperation& operation);
 
-    void touch(const std::string& id, const std::set<CanvasElementProperty>& properties);
+    void touch(const std::string& id, CanvasElementProperties properties);
     /// The touches of both.
     [[nodiscard]] CanvasFootprint merging(const CanvasFootprint& other) const;
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <array>
 #include <variant>
 
 #include "Canvas/CanvasDocument.hpp"
@@ -34,8 +32,25 @@ struct PropertyPair {
     CanvasElementProperty first;
     CanvasElementProperty second;
 
-    [[nodiscard]] static PropertyPair of(CanvasElementProperty a, CanvasElementProperty b);
+    [[nodiscard]] static constexpr PropertyPair of(CanvasElementProperty a, CanvasElementProperty b) {
+        return wireWord(a) < wireWord(b) ? PropertyPair{a, b} : PropertyPair{b, a};
+    }
     auto operator<=>(const PropertyPair&) const = default;
+};
+
+/// All that may change at once without meeting: where an element is, how it is outlined, how it is filled.
+inline constexpr std::array independentPairs{
+    PropertyPair::of(CanvasElementProperty::x, CanvasElementProperty::strokeColor),
+    PropertyPair::of(CanvasElementProperty::x, CanvasElementProperty::backgroundColor),
+    PropertyPair::of(CanvasElementProperty::y, CanvasElementProperty::strokeColor),
+    PropertyPair::of(CanvasElementProperty::y, CanvasElementProperty::backgroundColor),
+    PropertyPair::of(CanvasElementProperty::width, CanvasElementProperty::strokeColor),
+    PropertyPair::of(CanvasElementProperty::width, CanvasElementProperty::backgroundColor),
+    PropertyPair::of(CanvasElementProperty::height, CanvasElementProperty::strokeColor),
+    PropertyPair::of(CanvasElementProperty::height, CanvasElementProperty::backgroundColor),
+    PropertyPair::of(CanvasElementProperty::angle, CanvasElementProperty::strokeColor),
+    PropertyPair::of(CanvasElementProperty::angle, CanvasElementProperty::backgroundColor),
+    PropertyPair::of(CanvasElementProperty::strokeColor, CanvasElementProperty::backgroundColor),
 };
 
 /// Whether both may change at once without meeting. A property never is independent of itself.

@@ -38,4 +38,19 @@ std::vector<std::string> CanvasOperation::targetIDs() const {
         value);
 }
 
+std::size_t CanvasOperation::targetCount() const {
+    return std::visit(overloaded{[](const CreateElements& create) { return create.elements.size(); },
+                                 [](const UpdateElements& update) { return update.patches.size(); },
+                                 [](const MoveElements& move) { return move.ids.size(); },
+                                 [](const ConnectElements&) { return std::size_t{3}; },
+                                 [](const LockElements& lock) { return lock.ids.size(); },
+                                 [](const DeleteElements& deletion) { return deletion.ids.size(); },
+                                 [](const RestoreElements& restore) { return restore.ids.size(); },
+                                 [](const GroupElements& group) { return group.ids.size(); },
+                                 [](const FrameElements& frame) { return frame.ids.size(); },
+                                 [](const AssignRole&) { return std::size_t{1}; },
+                                 [](const AddComment&) { return std::size_t{1}; }},
+                      value);
+}
+
 }  // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,8 @@ struct CanvasOperation {
     /// What the operation names: the elements; for a role the actor; for a comment on the whole canvas the
     /// comment. Never empty unless the operation does nothing.
     [[nodiscard]] std::vector<std::string> targetIDs() const;
+    /// How many those are.
+    [[nodiscard]] std::size_t targetCount() const;
 
     bool operator==(const CanvasOperation&) const = default;
 };

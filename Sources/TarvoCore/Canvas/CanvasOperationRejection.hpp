@@ -142,9 +142,8 @@ struct CanvasOperationRejection {
 
     Case value;
 
-    /// What was wrong and what to do about it, for a model to read.
+    /// For a model to read: what was wrong, and what to do about it.
     [[nodiscard]] std::string message() const;
-
     bool operator==(const CanvasOperationRejection&) const = default;
 };
 

@@ -12,7 +12,9 @@ CanvasRecord CanvasRecord::create(New canvas) {
     auto& sidecar = record.sidecar;
     sidecar.id = std::move(canvas.id);
     sidecar.title = std::move(canvas.title);
+    sidecar.grants = std::move(canvas.grants);
     sidecar.grants[canvas.owner.id] = CanvasRole::owner;
+    sidecar.defaultRole = canvas.defaultRole;
     sidecar.createdAtMS = canvas.createdAtMS;
     sidecar.updatedAtMS = canvas.createdAtMS;
     sidecar.agentProvenance = std::move(canvas.agentProvenance);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,14 @@ struct CanvasRecord {
     struct New {
         std::string id;
         std::string title;
-        /// Holds the role "owner" from the start; everyone else may look.
+        /// Holds the role "owner" from the start.
         CanvasActor owner;
         Milliseconds createdAtMS;
         std::string viewBackgroundColorHex{defaultBackgroundColor};
-        std::optional<AgentSurfaceProvenance> agentProvenance;
+        std::optional<AgentSurfaceProvenance> agentProvenance{};
+        /// Beside the owner's.
+        std::map<std::string, CanvasRole> grants{};
+        CanvasRole defaultRole = CanvasRole::viewer;
     };
     /// An empty canvas at revision 0.
     [[nodiscard]] static CanvasRecord create(New canvas);

@@ -45,4 +45,11 @@ void CanvasSidecar::note(CanvasProposal proposal) {
     keepNewest(proposals, proposalLimit);
 }
 
+const CanvasProposal* CanvasSidecar::proposal(std::string_view withID) const {
+    for (const auto& candidate : proposals) {
+        if (candidate.id == withID) return &candidate;
+    }
+    return nullptr;
+}
+
 }  // namespace tarvo

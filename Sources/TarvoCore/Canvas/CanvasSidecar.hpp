@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Agents/AgentSurfaceProvenance.hpp"
@@ -47,6 +48,8 @@ struct CanvasSidecar {
     /// again.
     void note(CanvasActivityEntry entry);
     void note(CanvasProposal proposal);
+    /// A null pointer when none of that id waits.
+    [[nodiscard]] const CanvasProposal* proposal(std::string_view id) const;
 
     bool operator==(const CanvasSidecar&) const = default;
 };

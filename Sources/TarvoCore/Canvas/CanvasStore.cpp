@@ -278,14 +278,6 @@ CanvasApplyOutcome alreadyApplied(const CanvasEventID& event, const CanvasLoaded
                                                  .approvedBy = {}})}};
 }
 
-/// Decides under the lock of the governor, which other canvases use too.
-template <class Decide>
-CanvasDecision governed(CanvasGovernorDesk* desk, Decide decide) {
-    if (desk == nullptr) return decide(nullptr);
-    const std::lock_guard guard(desk->mutex);
-    return decide(&desk->governor);
-}
-
 }  // namespace
 
 Outcome<CanvasApplyOutcome> CanvasStore::submit(const CanvasAddress& address, CanvasSubmission submission) {
@@ -372,11 +364,13 @@ Outcome<CanvasEventID> CanvasStore::Rooms::append(const std::shared_ptr<HeldCanv
     events.reserve(append.events.size());
     lines.reserve(append.events.size());
     auto head = loaded.head;
+    // Under whichever id the canvas is called by, its events go on under the one that they began with.
+    const auto& canvasID = loaded.projection.canvasID ? *loaded.projection.canvasID : canvas->canvasID;
     for (auto& planned : append.events) {
         const CanvasEventID id{append.timestampMS,
                                loaded.projection.upToSeq + 1 + static_cast<std::int64_t>(events.size())};
         CanvasEvent event{.id = id,
-                          .canvasID = canvas->canvasID,
+                          .canvasID = canvasID,
                           .workspaceID = canvas->workspaceID,
                           .actor = append.actor,
                           .roleAtTimeOfAction = append.role,
@@ -515,7 +509,7 @@ Outcome<void> CanvasStore::Rooms::putLogAway(HeldCanvas& canvas, OpenCanvas& ope
     const auto seq = loaded.projection.upToSeq + 1;
     const auto now = clock.now();
     CanvasEvent marker{.id = {now, seq},
-                       .canvasID = canvas.canvasID,
+                       .canvasID = loaded.projection.canvasID.value_or(canvas.canvasID),
                        .workspaceID = canvas.workspaceID,
                        .actor = compactor,
                        .roleAtTimeOfAction = CanvasRole::owner,

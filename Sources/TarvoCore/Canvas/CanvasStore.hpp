@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "Canvas/CanvasEngine.hpp"
 #include "Canvas/CanvasExecutionGovernor.hpp"
 #include "Canvas/CanvasFileStore.hpp"
+#include "Canvas/CanvasGovernorDesk.hpp"
 #include "Canvas/CanvasProjectionChange.hpp"
 #include "Canvas/CanvasRepairTask.hpp"
 #include "Canvas/CanvasStoreError.hpp"
@@ -34,12 +34,6 @@ namespace tarvo {
 struct CanvasAddress {
     std::string canvasID;
     UUID workspaceID;
-};
-
-/// A governor for several threads and canvases.
-struct CanvasGovernorDesk {
-    std::mutex mutex;
-    CanvasExecutionGovernor governor;
 };
 
 /// What loading a canvas found.

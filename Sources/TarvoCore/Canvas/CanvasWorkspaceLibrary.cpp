@@ -53,7 +53,9 @@ std::string CanvasWorkspaceLibrary::create(New canvas, Milliseconds atMS) {
          .owner = localActor_,
          .createdAtMS = atMS,
          .viewBackgroundColorHex = std::move(canvas.viewBackgroundColorHex),
-         .agentProvenance = std::move(canvas.agentProvenance)});
+         .agentProvenance = std::move(canvas.agentProvenance),
+         .grants = std::move(canvas.grants),
+         .defaultRole = canvas.defaultRole});
     save(made);
     records_.push_back(std::move(made));
     std::stable_sort(records_.begin(), records_.end(), CanvasFileStore::isOrderedBefore);

@@ -49,7 +49,10 @@ class CanvasWorkspaceLibrary {
         std::string title;
         std::string viewBackgroundColorHex{CanvasRecord::defaultBackgroundColor};
         /// Of a canvas that an agent asked for.
-        std::optional<AgentSurfaceProvenance> agentProvenance;
+        std::optional<AgentSurfaceProvenance> agentProvenance{};
+        /// Beside the local actor's.
+        std::map<std::string, CanvasRole> grants{};
+        CanvasRole defaultRole = CanvasRole::viewer;
     };
     /// Makes a canvas owned by the local actor, selects it and saves it; gives its id.
     std::string create(New canvas, Milliseconds atMS);

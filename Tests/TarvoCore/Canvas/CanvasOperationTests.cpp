@@ -52,7 +52,7 @@ TEST(CanvasOperationTests, EveryCaseHasItsKeyItsTargetsAndComesBack) {
         EXPECT_EQ(operation.targetIDs(), targets) << text;
         EXPECT_EQ(decodeJSON<Op>(text), operation) << text;
     }
-    EXPECT_EQ(patch.touchedProperties(), (std::set{CanvasElementProperty::x, CanvasElementProperty::text}));
+    EXPECT_EQ(patch.touchedProperties(), (CanvasElementProperties{CanvasElementProperty::x, CanvasElementProperty::text}));
 }
 
 TEST(CanvasOperationTests, ForeignOperationsAreRefused) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -110,6 +112,19 @@ std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(cons
     std::stable_sort(files.begin(), files.end(),
                      [](const ArchiveFile& a, const ArchiveFile& b) { return a.firstSeq < b.firstSeq; });
     return files;
+}
+
+std::vector<std::string> CanvasStoreLayout::canvasTokens(const std::filesystem::path& root,
+                                                         const UUID& workspaceID) {
+    std::set<std::string> tokens;
+    for (const auto& name : fileNames(workspaceDirectory(root, workspaceID))) {
+        for (const auto suffix : {CanvasEventLog::fileSuffix, snapshotSuffix, sidecarSuffix}) {
+            if (!name.ends_with(suffix)) continue;
+            auto token = name.substr(0, name.size() - suffix.size());
+            if (CanvasIdentifier::sanitized(token) == token) tokens.insert(std::move(token));
+        }
+    }
+    return {tokens.begin(), tokens.end()};
 }
 
 std::vector<std::filesystem::path> CanvasStoreLayout::historyFiles(const std::filesystem::path& root,

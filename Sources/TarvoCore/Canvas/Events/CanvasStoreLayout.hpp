@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace tarvo {
 namespace CanvasStoreLayout {
 
 inline constexpr std::string_view snapshotSuffix = ".snapshot.json";
+inline constexpr std::string_view sidecarSuffix = ".tarvo.json";
 inline constexpr std::string_view archiveDirectoryName = "archive";
 
 /// A rotated log.
@@ -50,6 +52,10 @@ struct ArchiveFile {
 /// whose size cannot be read.
 [[nodiscard]] std::vector<ArchiveFile> archiveFiles(const std::filesystem::path& root,
                                                     std::string_view canvasID, const UUID& workspaceID);
+
+/// The tokens of all canvases of the workspace that have a log, a snapshot or a sidecar, in order.
+[[nodiscard]] std::vector<std::string> canvasTokens(const std::filesystem::path& root,
+                                                    const UUID& workspaceID);
 
 /// Every file that carries history of the canvas: its log, its quarantined tails, its snapshot and its
 /// rotated logs, as far as they exist.
