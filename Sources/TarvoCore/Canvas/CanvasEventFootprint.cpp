@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,8 @@ namespace {
 
 using Property = CanvasElementProperty;
 
-std::set<Property> difference(const CanvasElement& before, const CanvasElement& after) {
-    std::set<Property> changed;
+CanvasElementProperties difference(const CanvasElement& before, const CanvasElement& after) {
+    CanvasElementProperties changed;
     const auto compare = [&](const auto& was, const auto& is, Property property) {
         if (!(was == is)) changed.insert(property);
     };
@@ -33,7 +32,7 @@ std::set<Property> difference(const CanvasElement& before, const CanvasElement& 
     return changed;
 }
 
-std::set<Property> mutation(const CanvasEvent& event, const CanvasElement& after) {
+CanvasElementProperties mutation(const CanvasEvent& event, const CanvasElement& after) {
     const auto image = std::find_if(event.beforeImages.begin(), event.beforeImages.end(),
                                     [&](const auto& candidate) { return candidate.elementID == after.id; });
     if (image == event.beforeImages.end() || !image->element) return {Property::existence};

@@ -1,5 +1,6 @@
 #include "JSON/JSONWriter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,14 +12,51 @@
 namespace tarvo {
 namespace {
 
-template <class Number>
-void appendNumber(std::string& out, Number value) {
-    std::array<char, 32> digits;
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
+/// Longer texts are put together in the output itself.
+constexpr std::size_t shortText = 60;
+
+bool isPlain(std::string_view text, JSONStyle style) {
+    const auto* const end = text.data() + text.size();
+    return plainRun(text.data(), end) == end &&
+           (!style.escapedSlashes || text.find('/') == std::string_view::npos);
 }
 
 }  // namespace
+
+/// Appends the number with the comma before it in one go.
+template <class Number>
+void JSONWriter::digits(Number value) {
+    std::array<char, 34> text;
+    auto* const start = separator(text.data());
+    const auto result = std::to_chars(start, text.data() + text.size(), value);
+    out_.append(text.data(), result.ptr);
+}
+
+/// Puts at `to` what stands before a value on one line, and gives the place behind it; a line break goes
+/// straight into the output.
+char* JSONWriter::separator(char* to) {
+    if (style_.pretty) {
+        beforeValue();
+        return to;
+    }
+    if (!first_ && !afterKey_) *to++ = ',';
+    first_ = false;
+    afterKey_ = false;
+    return to;
+}
+
+/// Appends a short plain text with all that is around it in one go; false when it is not one.
+bool JSONWriter::appendShort(std::string_view text, std::string_view behind) {
+    if (text.size() > shortText || !isPlain(text, style_)) return false;
+    std::array<char, shortText + 8> piece;
+    auto* end = separator(piece.data());
+    *end++ = '"';
+    end = std::copy(text.begin(), text.end(), end);
+    *end++ = '"';
+    end = std::copy(behind.begin(), behind.end(), end);
+    out_.append(piece.data(), end);
+    return true;
+}
 
 void JSONWriter::lineBreak() {
     out_ += '\n';
@@ -50,13 +88,17 @@ void JSONWriter::end(char bracket) {
 }
 
 void JSONWriter::key(std::string_view name) {
-    beforeValue();
-    quoted(name);
-    out_ += style_.pretty ? " : " : ":";
+    const std::string_view colon = style_.pretty ? " : " : ":";
+    if (!appendShort(name, colon)) {
+        beforeValue();
+        quoted(name);
+        out_ += colon;
+    }
     afterKey_ = true;
 }
 
 void JSONWriter::string(std::string_view text) {
+    if (appendShort(text, "")) return;
     beforeValue();
     quoted(text);
 }
@@ -131,18 +173,15 @@ void JSONWriter::number(double value) {
         integer(static_cast<std::int64_t>(value));
         return;
     }
-    beforeValue();
-    appendNumber(out_, value);
+    digits(value);
 }
 
 void JSONWriter::integer(std::int64_t value) {
-    beforeValue();
-    appendNumber(out_, value);
+    digits(value);
 }
 
 void JSONWriter::unsignedInteger(std::uint64_t value) {
-    beforeValue();
-    appendNumber(out_, value);
+    digits(value);
 }
 
 void JSONWriter::boolean(bool value) {

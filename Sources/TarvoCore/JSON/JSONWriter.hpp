@@ -53,6 +53,10 @@ class JSONWriter {
     void begin(char bracket);
     void end(char bracket);
     void beforeValue();
+    template <class Number>
+    void digits(Number value);
+    char* separator(char* to);
+    bool appendShort(std::string_view text, std::string_view behind);
     void quoted(std::string_view text);
     void lineBreak();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,10 +18,16 @@ struct CanvasEventLine {
     /// The one encoding of a line: compact, keys in the order of their bytes, "/" as "\/". Nothing when the
     /// event holds a number that is not finite.
     [[nodiscard]] static std::optional<CanvasEventLine> encoding(const CanvasEvent& event) {
-        auto bytes = tryEncodeJSON(event, JSONStyle{.escapedSlashes = true});
-        if (!bytes) return std::nullopt;
-        return CanvasEventLine{event.id.seq, *std::move(bytes)};
+        CanvasEventLine line{event.id.seq, {}};
+        line.bytes.reserve(usualByteCount);
+        JSONWriter writer(line.bytes, JSONStyle{.escapedSlashes = true});
+        writeJSON(writer, event);
+        if (!writer.ok()) return std::nullopt;
+        return line;
     }
+
+    /// Lines of one element are below this.
+    static constexpr std::size_t usualByteCount = 2048;
 
     bool operator==(const CanvasEventLine&) const = default;
 };

@@ -60,7 +60,7 @@ TEST(CanvasStoreLayoutTests, FindsTheHistoryOfOneCanvasAlone) {
     };
     EXPECT_EQ(historyFiles(root.path(), "c", workspace), expected);
     EXPECT_EQ(archiveFiles(root.path(), "c", workspace)[1],
-              (ArchiveFile{archive / "c.events-11-20.jsonl", 11, 5}));
+              (ArchiveFile{archive / "c.events-11-20.jsonl", 11, 5, 20}));
     EXPECT_TRUE(historyFiles(root.path(), "none", workspace).empty());
     EXPECT_TRUE(historyFiles(root / "missing", "c", workspace).empty());
 }
