@@ -96,6 +96,9 @@ struct CanvasStore::Rooms {
     void compact(HeldCanvas& canvas, OpenCanvas& open, std::uint64_t logByteLength);
     Outcome<void> putLogAway(HeldCanvas& canvas, OpenCanvas& open);
 
+    void deriveSoon(const std::shared_ptr<HeldCanvas>& canvas) {
+        if (options.derivesByItself) derivations.schedule(canvas);
+    }
     CanvasDerivationOutcome derive(HeldCanvas& canvas);
     void raise(const HeldCanvas& canvas, CanvasRepairTask::Kind kind);
 
@@ -194,7 +197,7 @@ Outcome<CanvasLoadResult> CanvasStore::Rooms::loadFresh(const std::shared_ptr<He
                                     upToSeq > 0 ? std::optional(upToSeq) : std::nullopt);
     if (!opened) return fail(opened.error());
     canvas->state = OpenCanvas{std::move(loaded), std::move(kept)};
-    if (upToSeq > 0) derivations.schedule(canvas);
+    if (upToSeq > 0) deriveSoon(canvas);
     return result;
 }
 
@@ -415,7 +418,7 @@ Outcome<CanvasEventID> CanvasStore::Rooms::append(const std::shared_ptr<HeldCanv
         compact(*canvas, open, position->byteLength);
     if (observer)
         observer({canvas->canvasID, canvas->workspaceID, loaded.projection.upToSeq, loaded.projection});
-    derivations.schedule(canvas);
+    deriveSoon(canvas);
     return last;
 }
 

@@ -121,7 +121,7 @@ struct CanvasPlannedEvent {
 ///
 /// All changes of one canvas happen one after the other, first come, first served; different canvases do not
 /// wait for each other. An event reaches memory only after it reached the file. The portable scene file
-/// follows in the background, on a thread of the store. Any thread may call.
+/// follows in the background, on a thread of the store, unless the options say otherwise. Any thread may call.
 class CanvasStore {
   public:
     template <class T>
@@ -136,6 +136,8 @@ class CanvasStore {
         std::size_t recentEventByteBudget = 0x200000;
         /// How long edits gather before the portable file is written.
         std::chrono::milliseconds derivationDelay{500};
+        /// Without, `derive` alone writes the portable file: it is not a copy yet, but the source of events.
+        bool derivesByItself = true;
     };
     /// Told of each committed change, in the order of one canvas's changes, while that canvas is held: it
     /// must neither block nor call the store.
