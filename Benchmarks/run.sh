@@ -15,3 +15,5 @@ printf '\n'
 build/bench/bin/JSONBenchmark --benchmark_min_time=0.5
 printf '\n'
 build/bench/bin/ConfigurationBenchmark --benchmark_min_time=0.5
+printf '\n'
+build/bench/bin/CanvasBenchmark --benchmark_min_time=0.5

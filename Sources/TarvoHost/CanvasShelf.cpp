@@ -1,93 +1,98 @@
 #include "TarvoHost/CanvasShelf.hpp"
 
-namespace tarvo {
-namespace {
+#include <utility>
 
-MCPCreatedSurface surfaceOf(const CanvasRecord& record, const UUID& workspaceID) {
-    return {record.sidecar.id, record.sidecar.title, workspaceID, record.sidecar.agentProvenance, false};
+#include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
+#include "TarvoHost/EventLogCanvases.hpp"
+#include "TarvoHost/SnapshotCanvases.hpp"
+
+namespace tarvo {
+
+CanvasShelf::CanvasShelf(const std::filesystem::path& root, const AgentDirectory& directory,
+                         const Clock& clock, HostTroubles& troubles)
+    : directory_(directory), clock_(clock), troubles_(troubles), files_(root), store_(files_, clock) {}
+
+CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
+    const std::lock_guard lock(mutex_);
+    auto& place = collections_[workspaceID];
+    if (place) return *place;
+    const auto selection = CanvasEngineSelectionStore{files_.root()}.read(workspaceID).resolved(clock_.now());
+    if (selection.lastFallback) troubles_.add(selection.lastFallback->message());
+    if (selection.engine == CanvasStorageEngine::eventLog) {
+        place = std::make_unique<EventLogCanvases>(store_, files_, workspaceID, clock_);
+    } else {
+        place = std::make_unique<SnapshotCanvases>(files_, workspaceID, clock_);
+    }
+    return *place;
 }
 
-}  // namespace
-
-CanvasWorkspaceLibrary& CanvasShelf::library(const UUID& workspaceID) {
-    const auto [place, isNew] = libraries_.try_emplace(workspaceID, store_, workspaceID);
-    if (isNew) place->second.load();
-    return place->second;
+CanvasCollection* CanvasShelf::holderOf(const std::string& id) {
+    for (const auto& workspace : directory_.workspaces()) {
+        auto& held = collection(workspace.id);
+        if (held.title(id)) return &held;
+    }
+    return nullptr;
 }
 
 std::vector<MCPTitledCandidate> CanvasShelf::canvases(const UUID& workspaceID) {
-    const std::lock_guard lock(mutex_);
     std::vector<MCPTitledCandidate> candidates;
-    for (const auto& record : library(workspaceID).records()) {
-        candidates.push_back({record.sidecar.id, record.sidecar.title, "canvas"});
-    }
+    for (const auto& [id, title] : collection(workspaceID).titles())
+        candidates.push_back({id, title, "canvas"});
     return candidates;
 }
 
 std::optional<MCPCreatedSurface> CanvasShelf::canvas(const std::string& id, const UUID& workspaceID) {
-    const std::lock_guard lock(mutex_);
-    const auto* record = library(workspaceID).record(id);
-    return record != nullptr ? std::optional(surfaceOf(*record, workspaceID)) : std::nullopt;
-}
-
-/// Waits until the last change of the canvas is on disk.
-bool CanvasShelf::isWritten(CanvasWorkspaceLibrary& library, const std::string& id, std::string_view what) {
-    const auto write = library.lastWrite(id);
-    const auto& result = write->get();
-    if (!result) troubles_.add(std::string(what) + ": " + result.error().message());
-    return result.has_value();
+    auto& held = collection(workspaceID);
+    const auto title = held.title(id);
+    if (!title) return std::nullopt;
+    return MCPCreatedSurface{id, *title, workspaceID, held.provenance(id), false};
 }
 
 std::optional<MCPCreatedSurface> CanvasShelf::createCanvas(const MCPCreateCanvasRequest& request) {
     if (!directory_.hasWorkspace(request.workspaceID)) return std::nullopt;
-    const std::lock_guard lock(mutex_);
-    auto& canvases = library(request.workspaceID);
-    const auto id = canvases.create(
-        {.title = request.title.value_or(""), .agentProvenance = request.provenance}, clock_.now());
-    if (!isWritten(canvases, id, "A canvas could not be saved")) {
-        canvases.remove(id);
+    // Its maker draws on it; other agents propose, until the person lets them draw too.
+    const auto made = collection(request.workspaceID)
+                          .create({.title = request.title.value_or(""),
+                                   .provenance = request.provenance,
+                                   .grants = {{request.provenance.agentID.text(), CanvasRole::editor}},
+                                   .defaultRole = CanvasRole::commenter});
+    if (!made) {
+        troubles_.add(made.error());
         return std::nullopt;
     }
-    return surfaceOf(*canvases.record(id), request.workspaceID);
-}
-
-std::optional<UUID> CanvasShelf::workspaceOf(const std::string& id) {
-    for (const auto& workspace : directory_.workspaces()) {
-        if (library(workspace.id).record(id) != nullptr) return workspace.id;
-    }
-    return std::nullopt;
+    return canvas(*made, request.workspaceID);
 }
 
 MCPSurfaceCloseOutcome CanvasShelf::deleteCanvas(const std::string& id, const UUID& scope) {
-    const std::lock_guard lock(mutex_);
-    auto& canvases = library(scope);
-    if (canvases.record(id) == nullptr) {
-        return workspaceOf(id) ? MCPSurfaceCloseOutcome::outOfScope : MCPSurfaceCloseOutcome::notFound;
+    auto& held = collection(scope);
+    if (!held.title(id))
+        return holderOf(id) != nullptr ? MCPSurfaceCloseOutcome::outOfScope
+                                       : MCPSurfaceCloseOutcome::notFound;
+    if (auto removed = held.remove(id); !removed) {
+        troubles_.add(removed.error());
+        return MCPSurfaceCloseOutcome::notFound;
     }
-    canvases.remove(id);
-    if (isWritten(canvases, id, "A canvas could not be deleted")) return MCPSurfaceCloseOutcome::closed;
-    // Its files are where they were, so it is too.
-    canvases.load();
-    return MCPSurfaceCloseOutcome::notFound;
+    return MCPSurfaceCloseOutcome::closed;
 }
 
 std::optional<std::string> CanvasShelf::title(const std::string& id) {
-    const std::lock_guard lock(mutex_);
-    const auto workspace = workspaceOf(id);
-    return workspace ? std::optional(library(*workspace).record(id)->sidecar.title) : std::nullopt;
+    auto* holder = holderOf(id);
+    return holder != nullptr ? holder->title(id) : std::nullopt;
 }
 
 std::vector<CanvasListing> CanvasShelf::list() {
-    const std::lock_guard lock(mutex_);
     std::vector<CanvasListing> listings;
     for (const auto& workspace : directory_.workspaces()) {
-        for (const auto& record : library(workspace.id).records()) {
-            const auto& made = record.sidecar.agentProvenance;
-            listings.push_back({record.sidecar.id, record.sidecar.title, workspace.id,
-                                made ? made->agentName : "", record.sidecar.revision});
-        }
+        for (auto& listing : collection(workspace.id).list()) listings.push_back(std::move(listing));
     }
     return listings;
+}
+
+HostNotices CanvasShelf::repairs() const {
+    HostNotices notices;
+    for (const auto& task : store_.pendingRepairs())
+        notices.push_back("Canvas " + task.canvasID + ": " + CanvasRepairTask::description(task.kind) + ".");
+    return notices;
 }
 
 }  // namespace tarvo

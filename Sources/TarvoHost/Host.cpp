@@ -9,6 +9,7 @@
 
 #include "MCP/Tools/MCPCreationToolLogic.hpp"
 #include "MCP/Tools/MCPScopeRefusal.hpp"
+#include "TarvoHost/CanvasTools.hpp"
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
 #include "TarvoHost/OperatorService.hpp"
@@ -176,7 +177,13 @@ std::vector<ToolUnit> Host::Rooms::units() {
          .call = [this](const std::string& tool, const JSONObject& arguments,
                         const MCPCallerIdentity& caller) { return callPlanTool(tool, arguments, caller); },
          .inverseTool = nullptr,
-         .isAboutPlans = true}};
+         .isAboutPlans = true},
+        {.schemas = CanvasTools::toolSchemas(),
+         .call =
+             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
+                 return CanvasTools::call(tool, arguments, caller, *canvases);
+             },
+         .inverseTool = nullptr}};
 }
 
 MCPToolOutcome Host::Rooms::callPlanTool(const std::string& tool, const JSONObject& arguments,

@@ -75,6 +75,8 @@ HostStatus OperatorService::status() {
     status.notices = parts_.startNotices;
     const auto troubles = parts_.troubles.list();
     status.notices.insert(status.notices.end(), troubles.begin(), troubles.end());
+    const auto repairs = parts_.canvases.repairs();
+    status.notices.insert(status.notices.end(), repairs.begin(), repairs.end());
     return status;
 }
 

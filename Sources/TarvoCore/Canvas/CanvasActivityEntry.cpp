@@ -16,6 +16,18 @@ std::string onOneLine(std::string_view text) {
     return line;
 }
 
+/// Tells changes of one canvas apart, which differ in their revision, and those of different canvases well
+/// enough.
+std::string idOf(const CanvasActivityEntry& entry) {
+    auto hash = FNV1a::hash64(entry.actorID);
+    const auto add = [&](std::string_view part) { hash = FNV1a::hash64(part, FNV1a::hash64("\x01", hash)); };
+    add(std::to_string(entry.revision));
+    add(std::to_string(entry.timestampMS.value));
+    add(entry.operationKind);
+    for (const auto& target : entry.targetIDs) add(target);
+    return FNV1a::hexText(hash);
+}
+
 }  // namespace
 
 CanvasActivityEntry CanvasActivityEntry::of(Change change) {
@@ -31,7 +43,7 @@ CanvasActivityEntry CanvasActivityEntry::of(Change change) {
     entry.reason = std::move(change.reason);
     entry.timestampMS = change.timestampMS;
     entry.approvedBy = std::move(change.approvedBy);
-    entry.id = FNV1a::hexText(FNV1a::hash64(encodeJSON(entry)));
+    entry.id = idOf(entry);
     return entry;
 }
 

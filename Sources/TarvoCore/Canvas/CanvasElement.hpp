@@ -56,6 +56,8 @@ struct CanvasElement {
     [[nodiscard]] JSONObject jsonObject() const;
     /// The upright box of position and size; neither the angle nor the points of a line count.
     [[nodiscard]] CanvasRect bounds() const;
+    /// Whether other elements can lie in it.
+    [[nodiscard]] bool isFrame() const { return type == "frame" || type == "magicframe"; }
 
     bool operator==(const CanvasElement&) const = default;
 };

@@ -129,8 +129,9 @@ void CanvasMutation::Stamp::mark(CanvasElement& element) const {
     constexpr std::uint64_t nonceBound = 2147483647;
     // A file may claim the highest version there is; the sum then starts over instead of being undefined.
     element.version = static_cast<std::int64_t>(static_cast<std::uint64_t>(element.version) + 1);
-    const auto nonce = FNV1a::hash64("nonce:" + element.id + ":" + std::to_string(revision)) % nonceBound;
-    element.versionNonce = static_cast<std::int64_t>(nonce);
+    auto hash = FNV1a::hash64(element.id, FNV1a::hash64("nonce:"));
+    hash = FNV1a::hash64(std::to_string(revision), FNV1a::hash64(":", hash));
+    element.versionNonce = static_cast<std::int64_t>(hash % nonceBound);
     element.updated = timestampMS;
 }
 

@@ -56,10 +56,6 @@ bool areFinite(std::initializer_list<double> numbers) {
     return std::all_of(numbers.begin(), numbers.end(), [](double number) { return std::isfinite(number); });
 }
 
-bool isFrame(const CanvasElement& element) {
-    return element.type == "frame" || element.type == "magicframe";
-}
-
 Refusal structureOf(const CanvasElement& element) {
     if (auto refusal = refusalOfID(element.id)) return refusal;
     if (!areFinite({element.x, element.y, element.width, element.height, element.angle, element.strokeWidth,
@@ -304,7 +300,7 @@ class TargetSearch {
             refuse(Rejection::UnknownElement{id});
             return nullptr;
         }
-        if (isFrame(*frame)) return frame;
+        if (frame->isFrame()) return frame;
         refuse(Rejection::InvalidOrganisationID{id});
         return nullptr;
     }
@@ -325,7 +321,7 @@ class TargetSearch {
                     break;
                 }
                 inner = outer->second;
-                if (!isFrame(*inner)) return refuse(Rejection::InvalidOrganisationID{inner->id});
+                if (!inner->isFrame()) return refuse(Rejection::InvalidOrganisationID{inner->id});
             }
             if (refusal_) return;
         }

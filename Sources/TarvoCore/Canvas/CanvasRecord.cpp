@@ -1,7 +1,9 @@
 #include "Canvas/CanvasRecord.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "Canvas/CanvasEngine.hpp"
 #include "Platform/Result.hpp"
 
 namespace tarvo {
@@ -19,6 +21,37 @@ CanvasRecord CanvasRecord::create(New canvas) {
     sidecar.updatedAtMS = canvas.createdAtMS;
     sidecar.agentProvenance = std::move(canvas.agentProvenance);
     return record;
+}
+
+CanvasState CanvasRecord::state() const {
+    return {.document = document,
+            .revision = sidecar.revision,
+            .grants = sidecar.grants,
+            .defaultRole = sidecar.defaultRole,
+            .recentChanges = recentChanges,
+            .comments = comments};
+}
+
+CanvasApplyOutcome CanvasRecord::apply(const CanvasOperationEnvelope& envelope,
+                                       const CanvasExecutionScope& scope, CanvasExecutionGovernor* governor) {
+    auto outcome = CanvasEngine::apply(envelope, state(), scope, governor);
+    absorb(outcome, envelope.timestampMS);
+    return outcome;
+}
+
+std::optional<CanvasApplyOutcome> CanvasRecord::approve(const Approval& approval,
+                                                        const CanvasExecutionScope& scope,
+                                                        CanvasExecutionGovernor* governor) {
+    const auto& waiting = sidecar.proposals;
+    const auto found = std::find_if(waiting.begin(), waiting.end(), [&](const CanvasProposal& proposal) {
+        return proposal.id == approval.proposalID;
+    });
+    if (found == waiting.end()) return std::nullopt;
+    auto proposal = *found;
+    proposal.envelope.timestampMS = approval.atMS;
+    auto outcome = CanvasEngine::approve(proposal, approval.by, state(), scope, governor);
+    if (absorb(outcome, approval.atMS)) rejectProposal(approval.proposalID);
+    return outcome;
 }
 
 void CanvasRecord::importScene(CanvasDocument scene, const CanvasActor& by, Milliseconds atMS) {
@@ -57,6 +90,8 @@ bool CanvasRecord::rejectProposal(std::string_view id) {
 bool CanvasRecord::absorb(CanvasApplyOutcome outcome, Milliseconds at) {
     return std::visit(overloaded{[&](CanvasApplyOutcome::Applied& applied) {
                                      document = std::move(applied.state.document);
+                                     recentChanges = std::move(applied.state.recentChanges);
+                                     comments = std::move(applied.state.comments);
                                      sidecar.revision = applied.state.revision;
                                      sidecar.grants = *applied.state.grants;
                                      sidecar.note(std::move(applied.entry));

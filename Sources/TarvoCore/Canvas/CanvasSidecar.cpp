@@ -29,6 +29,7 @@ CanvasSidecar CanvasSidecar::validated() const {
         return !isPlain(proposal.envelope.reason, proposal.envelope.actor.displayName);
     });
     keepNewest(valid.proposals, proposalLimit);
+    valid.revision = std::clamp<std::int64_t>(revision, 0, maxPersistedRevision);
     valid.defaultRole = std::min(defaultRole, maxPersistedDefaultRole);
     return valid;
 }

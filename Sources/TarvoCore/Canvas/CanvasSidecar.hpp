@@ -23,6 +23,8 @@ struct CanvasSidecar {
     static constexpr std::size_t proposalLimit = 50;
     /// The highest role that a file may give to everyone.
     static constexpr CanvasRole maxPersistedDefaultRole = CanvasRole::commenter;
+    /// The highest revision that a file may claim; there is room for all that can follow.
+    static constexpr std::int64_t maxPersistedRevision = std::int64_t{1} << 53;
 
     std::string id;
     std::string title;
@@ -41,7 +43,7 @@ struct CanvasSidecar {
     std::optional<AgentSurfaceProvenance> agentProvenance;
 
     /// The sidecar with what a hand-edited file may claim: entries and proposals of bad reason or actor name
-    /// dropped, the newest of each kept up to the limits, the default role held down.
+    /// dropped, the newest of each kept up to the limits, the default role and the revision held down.
     [[nodiscard]] CanvasSidecar validated() const;
 
     /// Adds to the lists, dropping the oldest above their limits. A proposal that waits already is not added

@@ -29,6 +29,7 @@ class JSONValueReader {
     [[nodiscard]] JSONKind kind() const { return next_ != nullptr ? next_->kind() : JSONKind::none; }
     bool beginObject();
     std::optional<std::string_view> nextKey();
+    std::optional<std::string_view> nextKey(std::string_view) { return nextKey(); }
     bool beginArray();
     bool nextElement();
     std::optional<std::string_view> string();

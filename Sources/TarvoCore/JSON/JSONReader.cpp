@@ -47,12 +47,10 @@ std::optional<double> toDouble(std::string_view number) {
 template <class Integer>
 std::optional<Integer> toInteger(std::string_view number) {
     Integer value = 0;
-    if (isIntegral(number)) {
-        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (result.ec == std::errc{} && result.ptr == number.data() + number.size()) return value;
-        if (number == "-0") return Integer{0};
-        return std::nullopt;
-    }
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc{} && result.ptr == number.data() + number.size()) return value;
+    if (number == "-0") return Integer{0};
+    if (isIntegral(number)) return std::nullopt;
     const auto wide = toDouble(number);
     constexpr double exact = 9007199254740992.0;  // 2^53: every whole number up to here is a double
     if (!wide || std::abs(*wide) > exact || std::trunc(*wide) != *wide) return std::nullopt;
@@ -129,31 +127,6 @@ void JSONReader::fail(JSONFault fault) {
     if (fault_ == JSONFault::none) fault_ = fault;
 }
 
-void JSONReader::skipWhiteSpace() {
-    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
-}
-
-JSONKind JSONReader::kind() {
-    if (failed()) return JSONKind::none;
-    skipWhiteSpace();
-    if (at_ == end_) return JSONKind::none;
-    switch (*at_) {
-        case '{':
-            return JSONKind::object;
-        case '[':
-            return JSONKind::array;
-        case '"':
-            return JSONKind::string;
-        case 't':
-        case 'f':
-            return JSONKind::boolean;
-        case 'n':
-            return JSONKind::null;
-        default:
-            return *at_ == '-' || isDigit(*at_) ? JSONKind::number : JSONKind::none;
-    }
-}
-
 bool JSONReader::expect(JSONKind wanted) {
     const auto found = kind();
     if (found == wanted && !failed()) return true;
@@ -218,14 +191,33 @@ bool JSONReader::pass(char mark) {
     return false;
 }
 
-std::optional<std::string_view> JSONReader::nextKey() {
+/// Passes what comes before the next member's name and the name's first quote; false at the end.
+bool JSONReader::quoteOfKey() {
     bool ended = false;
-    if (!separate('}', ended) || ended || !pass('"')) return std::nullopt;
+    return separate('}', ended) && !ended && pass('"');
+}
+
+std::optional<std::string_view> JSONReader::keyAfterQuote() {
     const auto key = stringAfterQuote();
     if (!key) return std::nullopt;
     skipWhiteSpace();
     if (!pass(':')) return std::nullopt;
     return key;
+}
+
+std::optional<std::string_view> JSONReader::nextKey() {
+    if (!quoteOfKey()) return std::nullopt;
+    return keyAfterQuote();
+}
+
+std::optional<std::string_view> JSONReader::nextKey(std::string_view guess) {
+    if (!quoteOfKey()) return std::nullopt;
+    const auto length = guess.size();
+    const bool isAsGuessed = static_cast<std::size_t>(end_ - at_) > length + 1 && at_[length] == '"' &&
+                             at_[length + 1] == ':' && std::string_view(at_, length) == guess;
+    if (!isAsGuessed) return keyAfterQuote();
+    at_ += length + 2;
+    return guess;
 }
 
 bool JSONReader::beginArray() {
@@ -399,7 +391,43 @@ bool JSONReader::skipNumber() {
     return true;
 }
 
+/// The next number where it takes no rounding to tell: so few digits that all of them are exact, over a power
+/// of ten that is (after W. Clinger, "How to read floating point numbers accurately", 1990). Otherwise
+/// nothing, and the reader stands where it stood.
+std::optional<double> JSONReader::shortNumber() {
+    constexpr std::size_t maxDigits = 15;
+    constexpr std::array<double, maxDigits + 1> powers{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* at = at_;
+    const bool isNegative = *at == '-';
+    if (isNegative) ++at;
+    std::int64_t digits = 0;
+    std::size_t count = 0;
+    const auto take = [&] {
+        const auto before = count;
+        for (; at < end_ && isDigit(*at) && count <= maxDigits; ++at, ++count) {
+            digits = digits * 10 + (*at - '0');
+        }
+        return count - before;
+    };
+    const char* const first = at;
+    if (take() == 0 || (count > 1 && *first == '0')) return std::nullopt;
+    std::size_t fraction = 0;
+    if (at < end_ && *at == '.') {
+        ++at;
+        fraction = take();
+        if (fraction == 0) return std::nullopt;
+    }
+    if (count > maxDigits) return std::nullopt;
+    if (at < end_ && (*at == 'e' || *at == 'E' || *at == '.')) return std::nullopt;
+    at_ = at;
+    const auto value = static_cast<double>(digits) / powers[fraction];
+    return isNegative ? -value : value;
+}
+
 std::optional<double> JSONReader::number() {
+    if (!expect(JSONKind::number)) return std::nullopt;
+    if (const auto value = shortNumber()) return value;
     const auto text = numberText();
     if (!text) return std::nullopt;
     const auto value = toDouble(*text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,11 +51,18 @@ class JSONReader {
     explicit JSONReader(std::string_view text, JSONLimits limits = {});
 
     /// The kind of the value that comes next; `none` at the end, at a closing bracket and after a fault.
-    JSONKind kind();
+    JSONKind kind() {
+        if (failed()) return JSONKind::none;
+        skipWhiteSpace();
+        return at_ == end_ ? JSONKind::none : kindsByFirst[static_cast<unsigned char>(*at_)];
+    }
 
     bool beginObject();
     /// The next member's name, or nothing at the end of the object, whose bracket is then passed.
     std::optional<std::string_view> nextKey();
+    /// The same where the caller can guess the name, which is then found faster; a name that is as guessed
+    /// comes back as that very view. A guess holds nothing that JSON escapes.
+    std::optional<std::string_view> nextKey(std::string_view guess);
     bool beginArray();
     /// True before each element, false at the end of the array, whose bracket is then passed.
     bool nextElement();
@@ -90,12 +98,30 @@ class JSONReader {
     void fail(JSONFault fault);
 
   private:
-    void skipWhiteSpace();
+    /// What a value is by its first character.
+    static constexpr auto kindsByFirst = [] {
+        std::array<JSONKind, 256> kinds{};
+        kinds['{'] = JSONKind::object;
+        kinds['['] = JSONKind::array;
+        kinds['"'] = JSONKind::string;
+        kinds['t'] = kinds['f'] = JSONKind::boolean;
+        kinds['n'] = JSONKind::null;
+        kinds['-'] = JSONKind::number;
+        for (unsigned char digit = '0'; digit <= '9'; ++digit) kinds[digit] = JSONKind::number;
+        return kinds;
+    }();
+
+    void skipWhiteSpace() {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
     bool expect(JSONKind wanted);
     bool begin(JSONKind container);
     bool enter();
     bool pass(char mark);
     bool separate(char closing, bool& ended);
+    bool quoteOfKey();
+    std::optional<std::string_view> keyAfterQuote();
+    std::optional<double> shortNumber();
     bool literal(std::string_view word);
     std::optional<std::string_view> stringAfterQuote();
     std::optional<std::string_view> escapedString(const char* from);

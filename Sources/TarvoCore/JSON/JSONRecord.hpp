@@ -102,7 +102,7 @@ class Record {
         std::uint64_t seen = 0;
         std::uint64_t missing = required_;
         std::size_t guess = 0;
-        while (const auto key = from.in.nextKey()) {
+        while (const auto key = from.in.nextKey(guess < count ? keys_[order_[guess]] : std::string_view())) {
             const auto place = find(*key, guess);
             if (place == count) {
                 if (!readUnnamed(from, record, *key)) return false;
@@ -151,6 +151,8 @@ class Record {
 
   private:
     [[nodiscard]] std::size_t find(std::string_view key, std::size_t guess) const {
+        // A guess that was right comes back as itself.
+        if (guess < count && keys_[order_[guess]].data() == key.data()) return guess;
         for (std::size_t place = guess; place < count; ++place) {
             if (keys_[order_[place]] == key) return place;
         }

@@ -9,8 +9,10 @@ namespace tarvo {
 /// The 64-bit FNV-1a hash (Fowler, Noll, Vo; draft-eastlake-fnv). For names and shards, never for secrets.
 namespace FNV1a {
 
-[[nodiscard]] constexpr std::uint64_t hash64(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325U;
+inline constexpr std::uint64_t offsetBasis = 0xcbf29ce484222325U;
+
+/// The hash of the bytes; of bytes behind others when it is given the hash of those.
+[[nodiscard]] constexpr std::uint64_t hash64(std::string_view bytes, std::uint64_t hash = offsetBasis) {
     for (const char byte : bytes) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 0x100000001b3U;

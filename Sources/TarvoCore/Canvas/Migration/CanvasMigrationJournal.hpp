@@ -60,7 +60,7 @@ struct CanvasMigrationJournal {
         /// The log's head when it was seeded.
         std::int64_t lastSeq = 0;
         std::int64_t proposalsLeftInSidecar = 0;
-        Milliseconds updatedAtMS;
+        Milliseconds updatedAtMS{};
         bool operator==(const Entry&) const = default;
     };
 

@@ -1,0 +1,152 @@
+#include "TarvoHost/CanvasAnswers.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "Canvas/CanvasAdvice.hpp"
+#include "Text/Graphemes.hpp"
+
+namespace tarvo {
+namespace {
+
+JSONArray idsOf(const std::vector<std::string>& ids) {
+    const auto listed = std::min(ids.size(), CanvasAnswers::maxListedIDs);
+    return {ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(listed)};
+}
+
+/// The element at the end of an arrow that is bound there.
+JSONValue boundTo(const CanvasElement& arrow, std::string_view end) {
+    const auto* binding = arrow.extra.find(end);
+    const auto* id = binding != nullptr ? (*binding)["elementId"] : nullptr;
+    return id != nullptr ? *id : JSONValue();
+}
+
+void setIf(JSONObject& object, bool condition, std::string_view key, JSONValue value) {
+    if (condition) object.set(key, std::move(value));
+}
+
+MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& operation,
+                       const CanvasApplyOutcome::Applied& change) {
+    const auto targets = operation.targetIDs();
+    JSONObject answer{{"canvasId", canvasID}, {"status", "applied"}};
+    answer.set("revision", change.state.revision);
+    answer.set("changed", idsOf(targets));
+    answer.set("changedCount", targets.size());
+    const auto notes = CanvasAdvice::notes(change.state.document, targets);
+    if (!notes.empty()) answer.set("advice", JSONArray(notes.begin(), notes.end()));
+    answer.set("detail",
+               notes.empty()
+                   ? "Done. Pass this revision as expectedRevision with your next change."
+                   : "Done, but look at the advice: it tells what may not look as you meant it. Pass "
+                     "this revision as expectedRevision with your next change.");
+    return MCPToolOutcome::ok(std::move(answer));
+}
+
+MCPToolOutcome proposed(const std::string& canvasID, const CanvasApplyOutcome::Proposed& change) {
+    JSONObject answer{{"canvasId", canvasID}, {"status", "proposed"}, {"proposalId", change.proposal.id}};
+    answer.set("revision", change.proposal.envelope.expectedRevision);
+    answer.set(
+        "detail",
+        "Your role on this canvas is commenter, so nothing was drawn: the change waits as a proposal "
+        "until the user, or an agent with the role editor, approves it. Tell the user that it waits; do "
+        "not send it again.");
+    return MCPToolOutcome::ok(std::move(answer));
+}
+
+}  // namespace
+
+JSONObject CanvasAnswers::element(const CanvasElement& element) {
+    JSONObject form{{"id", element.id}, {"type", element.type},   {"x", element.x},
+                    {"y", element.y},   {"width", element.width}, {"height", element.height}};
+    const CanvasElement plain;
+    setIf(form, element.angle != 0, "angle", element.angle);
+    setIf(form, element.strokeColor != plain.strokeColor, "strokeColor", element.strokeColor);
+    setIf(form, element.backgroundColor != plain.backgroundColor, "backgroundColor", element.backgroundColor);
+    setIf(form, element.locked, "locked", true);
+    setIf(form, element.isDeleted, "isDeleted", true);
+    setIf(form, !element.groupIDs.empty(), "groupIds",
+          JSONArray(element.groupIDs.begin(), element.groupIDs.end()));
+    if (element.frameID) form.set("frameId", *element.frameID);
+    if (element.text) {
+        const auto shown = prefixOfCharacters(*element.text, maxTextCharacters);
+        form.set("text", shown);
+        setIf(form, shown.size() < element.text->size(), "textIsCut", true);
+    }
+    for (const auto* end : {"startBinding", "endBinding"}) {
+        if (auto bound = boundTo(element, end); !bound.isNull()) form.set(end, std::move(bound));
+    }
+    if (const auto* container = element.extra.find("containerId");
+        container != nullptr && container->stringValue() != nullptr)
+        form.set("containerId", *container);
+    if (!element.boundElements.empty()) {
+        JSONArray bound;
+        for (const auto& other : element.boundElements) {
+            if (bound.size() < maxListedIDs) bound.emplace_back(other.id);
+        }
+        form.set("boundElements", std::move(bound));
+    }
+    return form;
+}
+
+void CanvasAnswers::setPage(JSONObject& answer, const std::vector<const CanvasElement*>& of,
+                            const Page& page) {
+    JSONArray shown;
+    std::size_t bytes = 0;
+    auto next = std::min(page.offset, of.size());
+    for (; next < of.size() && shown.size() < page.limit; ++next) {
+        auto form = JSONValue(element(*of[next]));
+        bytes += form.serialized().size();
+        if (bytes > maxPageBytes && !shown.empty()) break;
+        shown.push_back(std::move(form));
+    }
+    answer.set("elements", std::move(shown));
+    answer.set("totalCount", of.size());
+    if (next < of.size()) answer.set("nextOffset", next);
+}
+
+JSONObject CanvasAnswers::proposal(const CanvasProposal& proposal) {
+    const auto& envelope = proposal.envelope;
+    const auto targets = envelope.operation.targetIDs();
+    JSONObject form{{"proposalId", proposal.id},
+                    {"operation", envelope.operation.kind()},
+                    {"proposedBy", envelope.actor.displayName},
+                    {"reason", envelope.reason}};
+    form.set("atRevision", envelope.expectedRevision);
+    form.set("targets", idsOf(targets));
+    form.set("targetCount", targets.size());
+    if (const auto* created = std::get_if<CanvasOperation::CreateElements>(&envelope.operation.value)) {
+        JSONArray elements;
+        for (const auto& each : created->elements) {
+            if (elements.size() < maxListedIDs / 5) elements.emplace_back(element(each));
+        }
+        form.set("elements", std::move(elements));
+    }
+    if (const auto* updated = std::get_if<CanvasOperation::UpdateElements>(&envelope.operation.value)) {
+        JSONArray patches;
+        for (const auto& patch : updated->patches) {
+            if (patches.size() < maxListedIDs / 5) patches.push_back(encodeJSONValue(patch));
+        }
+        form.set("patches", std::move(patches));
+    }
+    return form;
+}
+
+MCPToolOutcome CanvasAnswers::change(std::string_view tool, const std::string& canvasID,
+                                     const CanvasOperation& operation, const CanvasApplyOutcome& outcome) {
+    const auto refused = [&](const std::string& words) {
+        return MCPToolOutcome::error(fmt::format("{} changed nothing. {}", tool, words));
+    };
+    return std::visit(
+        overloaded{
+            [&](const CanvasApplyOutcome::Applied& done) { return applied(canvasID, operation, done); },
+            [&](const CanvasApplyOutcome::Proposed& waits) { return proposed(canvasID, waits); },
+            [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
+            [&](const CanvasApplyOutcome::Rejected& rejected) {
+                return refused(rejected.rejection.message());
+            }},
+        outcome.value);
+}
+
+}  // namespace tarvo

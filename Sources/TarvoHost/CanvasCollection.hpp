@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Agents/AgentSurfaceProvenance.hpp"
+#include "Canvas/CanvasApplyOutcome.hpp"
+#include "Canvas/CanvasProposal.hpp"
+#include "Canvas/CanvasState.hpp"
+#include "Canvas/CanvasStore.hpp"
+#include "Platform/Result.hpp"
+#include "Platform/UUID.hpp"
+
+namespace tarvo {
+
+struct CanvasListing {
+    std::string id;
+    std::string title;
+    UUID workspaceID;
+    /// The agent that created it; empty for a person's.
+    std::string createdBy;
+    std::int64_t revision = 0;
+    /// What keeps it from being changed; empty when nothing does.
+    std::string trouble{};
+};
+
+template <>
+inline constexpr auto wire<CanvasListing> = record(required("id", &CanvasListing::id),
+                                                   required("title", &CanvasListing::title),
+                                                   required("workspaceID", &CanvasListing::workspaceID),
+                                                   absentWhenEmpty("createdBy", &CanvasListing::createdBy),
+                                                   required("revision", &CanvasListing::revision),
+                                                   absentWhenEmpty("trouble", &CanvasListing::trouble));
+
+/// A canvas as it is at one moment; the scene in it is shared, not copied.
+struct CanvasSight {
+    std::string title;
+    CanvasState state;
+    std::vector<CanvasProposal> proposals;
+    /// What keeps it from being changed; empty when nothing does.
+    std::string trouble{};
+};
+
+struct CanvasMaking {
+    /// A blank one becomes that of an untitled canvas.
+    std::string title;
+    std::optional<AgentSurfaceProvenance> provenance;
+    /// Beside the person, who owns it.
+    std::map<std::string, CanvasRole> grants;
+    CanvasRole defaultRole = CanvasRole::viewer;
+};
+
+/// The canvases of one workspace, whatever stores them. What is answered as done is on disk. Any thread may
+/// call. Failures are told in words for a model or a person.
+class CanvasCollection {
+  public:
+    virtual ~CanvasCollection() = default;
+
+    template <class T>
+    using Answer = Result<T, std::string>;
+
+    [[nodiscard]] virtual std::vector<CanvasListing> list() = 0;
+    /// By id; cheap, as are the next two.
+    [[nodiscard]] virtual std::map<std::string, std::string> titles() = 0;
+    /// Nothing when there is no such canvas.
+    [[nodiscard]] virtual std::optional<std::string> title(const std::string& id) = 0;
+    /// Of a canvas that an agent created.
+    [[nodiscard]] virtual std::optional<AgentSurfaceProvenance> provenance(const std::string& id) = 0;
+    virtual Answer<CanvasSight> read(const std::string& id) = 0;
+    /// Gives its id.
+    virtual Answer<std::string> create(CanvasMaking canvas) = 0;
+    virtual Answer<CanvasApplyOutcome> submit(const std::string& id, CanvasSubmission submission) = 0;
+    /// Lands a proposal and takes it off the list.
+    virtual Answer<CanvasApplyOutcome> approve(const std::string& id, const std::string& proposalID,
+                                               const CanvasActor& by, CanvasGovernorDesk* governor) = 0;
+    virtual Answer<void> reject(const std::string& id, const std::string& proposalID) = 0;
+    virtual Answer<void> remove(const std::string& id) = 0;
+
+  protected:
+    [[nodiscard]] static std::string noCanvas(const std::string& id) {
+        return "There is no canvas \"" + id + "\" in this workspace.";
+    }
+    [[nodiscard]] static std::string noProposal(const std::string& id) {
+        return "No proposal \"" + id +
+               "\" waits on this canvas; it was approved, rejected or dropped since. Call "
+               "canvas_list_proposals to see those that do.";
+    }
+};
+
+}  // namespace tarvo

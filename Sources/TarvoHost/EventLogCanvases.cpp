@@ -1,0 +1,226 @@
+#include "TarvoHost/EventLogCanvases.hpp"
+
+#include <functional>
+#include <utility>
+
+#include "Canvas/CanvasWorkspaceLibrary.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Text/WhiteSpace.hpp"
+
+namespace tarvo {
+namespace {
+
+const CanvasActor maker{"tarvo.host", CanvasActorKind::system, "TARVO host"};
+
+std::string blockedWords(const CanvasEventLogStop& stop) {
+    return "its event log cannot be read past a damaged place, so nothing can be changed: " +
+           stop.description() +
+           " The person can mend it with the host stopped: tarvo canvas verify, then tarvo canvas recover.";
+}
+
+std::string words(const CanvasStoreError& error) {
+    if (const auto* blocked = std::get_if<CanvasStoreError::CanvasRequiresRecovery>(&error.value))
+        return "The canvas was not changed: " + blockedWords(blocked->stop);
+    return "The canvas could not be used: " + error.message() + ".";
+}
+
+}  // namespace
+
+EventLogCanvases::EventLogCanvases(CanvasStore& store, CanvasFileStore& files, const UUID& workspaceID,
+                                   const Clock& clock)
+    : store_(store), files_(files), workspaceID_(workspaceID), clock_(clock) {
+    for (const auto& token : CanvasStoreLayout::canvasTokens(files_.root(), workspaceID_)) {
+        auto sidecar = sidecarOf(token);
+        auto id = sidecar.id;
+        sidecars_.emplace(std::move(id), std::move(sidecar));
+    }
+}
+
+/// The canvas's sidecar; one made out of its events when it has none that can be read.
+CanvasSidecar EventLogCanvases::sidecarOf(const std::string& token) {
+    if (auto found = files_.loadSidecar(token, workspaceID_)) return *std::move(found);
+    CanvasSidecar adopted;
+    adopted.id = token;
+    adopted.title = token;
+    if (const auto projection = store_.projection(address(token))) {
+        adopted.id = projection->canvasID.value_or(token);
+        adopted.title = projection->title.value_or(token);
+    }
+    return adopted;
+}
+
+std::optional<CanvasSidecar> EventLogCanvases::sidecar(const std::string& id) {
+    const std::lock_guard lock(sidecarMutex_);
+    const auto found = sidecars_.find(id);
+    return found != sidecars_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
+    const auto& made = sidecar.agentProvenance;
+    CanvasListing listing{sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "", 0};
+    const auto loaded = store_.load(address(sidecar.id));
+    if (!loaded) {
+        listing.trouble = loaded.error().message();
+        return listing;
+    }
+    listing.revision = loaded->projection.upToSeq;
+    if (const auto* stop = loaded->outcome.stop(); stop != nullptr) listing.trouble = blockedWords(*stop);
+    return listing;
+}
+
+std::vector<CanvasListing> EventLogCanvases::list() {
+    const std::shared_lock existence(existence_);
+    std::vector<CanvasSidecar> known;
+    {
+        const std::lock_guard lock(sidecarMutex_);
+        for (const auto& [id, sidecar] : sidecars_) known.push_back(sidecar);
+    }
+    std::vector<CanvasListing> listings;
+    for (const auto& each : known) listings.push_back(listing(each));
+    return listings;
+}
+
+std::map<std::string, std::string> EventLogCanvases::titles() {
+    const std::lock_guard lock(sidecarMutex_);
+    std::map<std::string, std::string> titles;
+    for (const auto& [id, sidecar] : sidecars_) titles[id] = sidecar.title;
+    return titles;
+}
+
+std::optional<std::string> EventLogCanvases::title(const std::string& id) {
+    const auto known = sidecar(id);
+    return known ? std::optional(known->title) : std::nullopt;
+}
+
+std::optional<AgentSurfaceProvenance> EventLogCanvases::provenance(const std::string& id) {
+    const auto known = sidecar(id);
+    return known ? known->agentProvenance : std::nullopt;
+}
+
+CanvasCollection::Answer<CanvasSight> EventLogCanvases::read(const std::string& id) {
+    const std::shared_lock existence(existence_);
+    const auto known = sidecar(id);
+    if (!known) return failure(noCanvas(id));
+    const auto loaded = store_.load(address(id));
+    auto state = store_.state(address(id));
+    if (!loaded || !state) return failure(words(loaded ? state.error() : loaded.error()));
+    CanvasSight sight{known->title, *std::move(state), known->proposals};
+    if (const auto* stop = loaded->outcome.stop(); stop != nullptr) sight.trouble = blockedWords(*stop);
+    return sight;
+}
+
+CanvasCollection::Answer<std::string> EventLogCanvases::create(CanvasMaking canvas) {
+    const std::unique_lock existence(existence_);
+    const auto owner = CanvasWorkspaceLibrary::defaultOperator();
+    auto record = CanvasRecord::create({.id = UUID::random().text(),
+                                        .title = isBlank(canvas.title)
+                                                     ? std::string(CanvasWorkspaceLibrary::untitledTitle)
+                                                     : std::move(canvas.title),
+                                        .owner = owner,
+                                        .createdAtMS = clock_.now(),
+                                        .agentProvenance = std::move(canvas.provenance)});
+    auto& sidecar = record.sidecar;
+    sidecar.grants.insert(canvas.grants.begin(), canvas.grants.end());
+    sidecar.defaultRole = canvas.defaultRole;
+    std::vector<CanvasPlannedEvent> events;
+    events.push_back({{CanvasEventPayload::MetadataChanged{sidecar.title, sidecar.defaultRole}}, {}});
+    for (const auto& [actorID, role] : sidecar.grants)
+        events.push_back({{CanvasEventPayload::RoleAssigned{actorID, role}}, {}});
+    const auto id = sidecar.id;
+    // The sidecar first: without events the canvas is one that nobody may change yet; without a sidecar its
+    // maker would be lost.
+    const auto write = files_.save(record, workspaceID_);
+    if (const auto& saved = write.get(); !saved)
+        return failure("The canvas could not be saved: " + saved.error().message() + ".");
+    const auto recorded = store_.record(address(id), std::move(events), maker, {});
+    if (!recorded) {
+        store_.remove(address(id)).wait();
+        return failure(words(recorded.error()));
+    }
+    const std::lock_guard lock(sidecarMutex_);
+    sidecars_.emplace(id, std::move(sidecar));
+    return id;
+}
+
+CanvasCollection::Answer<void> EventLogCanvases::changeSidecar(
+    const std::string& id, const std::function<bool(CanvasSidecar&)>& by) {
+    CanvasWrite write;
+    {
+        const std::lock_guard lock(sidecarMutex_);
+        const auto found = sidecars_.find(id);
+        if (found == sidecars_.end() || !by(found->second)) return {};
+        write = files_.saveSidecar(found->second, workspaceID_);
+    }
+    const auto& saved = write.get();
+    if (!saved) return failure("The canvas's sidecar could not be saved: " + saved.error().message() + ".");
+    return {};
+}
+
+CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::submit(const std::string& id,
+                                                                      CanvasSubmission submission) {
+    const std::shared_lock existence(existence_);
+    if (!sidecar(id)) return failure(noCanvas(id));
+    auto outcome = store_.submit(address(id), std::move(submission));
+    if (!outcome) return failure(words(outcome.error()));
+    if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&outcome->value)) {
+        auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
+            changed.note(proposed->proposal);
+            return true;
+        });
+        if (!kept) return failure(kept.error());
+    }
+    return *std::move(outcome);
+}
+
+CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::approve(const std::string& id,
+                                                                       const std::string& proposalID,
+                                                                       const CanvasActor& by,
+                                                                       CanvasGovernorDesk* governor) {
+    const std::shared_lock existence(existence_);
+    const auto known = sidecar(id);
+    if (!known) return failure(noCanvas(id));
+    const auto* proposal = known->proposal(proposalID);
+    if (proposal == nullptr) return failure(noProposal(proposalID));
+    // Its key makes an approval that is repeated after a crash one change.
+    auto outcome = store_.approve(
+        address(id),
+        {.proposal = *proposal, .by = by, .governor = governor, .idempotencyKey = "proposal:" + proposalID});
+    if (!outcome) return failure(words(outcome.error()));
+    if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome->value)) {
+        auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
+            std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; });
+            changed.note(applied->entry);
+            return true;
+        });
+        if (!kept) return failure(kept.error());
+    }
+    return *std::move(outcome);
+}
+
+CanvasCollection::Answer<void> EventLogCanvases::reject(const std::string& id,
+                                                        const std::string& proposalID) {
+    const std::shared_lock existence(existence_);
+    if (!sidecar(id)) return failure(noCanvas(id));
+    bool wasThere = false;
+    auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
+        wasThere =
+            std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; }) > 0;
+        return wasThere;
+    });
+    if (!kept) return kept;
+    if (!wasThere) return failure(noProposal(proposalID));
+    return {};
+}
+
+CanvasCollection::Answer<void> EventLogCanvases::remove(const std::string& id) {
+    const std::unique_lock existence(existence_);
+    if (!sidecar(id)) return failure(noCanvas(id));
+    const auto write = store_.remove(address(id));
+    if (const auto& removed = write.get(); !removed)
+        return failure("The canvas could not be deleted: " + removed.error().message() + ".");
+    const std::lock_guard lock(sidecarMutex_);
+    sidecars_.erase(id);
+    return {};
+}
+
+}  // namespace tarvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "Canvas/CanvasFileStore.hpp"
+#include "Canvas/CanvasSidecar.hpp"
+#include "Canvas/CanvasStore.hpp"
+#include "Platform/Time.hpp"
+#include "TarvoHost/CanvasCollection.hpp"
+
+namespace tarvo {
+
+/// Canvases that are kept as event logs. Titles, makers and proposals lie in the sidecars.
+class EventLogCanvases final : public CanvasCollection {
+  public:
+    /// Stores and clock must outlive it.
+    EventLogCanvases(CanvasStore& store, CanvasFileStore& files, const UUID& workspaceID, const Clock& clock);
+
+    [[nodiscard]] std::vector<CanvasListing> list() override;
+    [[nodiscard]] std::map<std::string, std::string> titles() override;
+    [[nodiscard]] std::optional<std::string> title(const std::string& id) override;
+    [[nodiscard]] std::optional<AgentSurfaceProvenance> provenance(const std::string& id) override;
+    Answer<CanvasSight> read(const std::string& id) override;
+    Answer<std::string> create(CanvasMaking canvas) override;
+    Answer<CanvasApplyOutcome> submit(const std::string& id, CanvasSubmission submission) override;
+    Answer<CanvasApplyOutcome> approve(const std::string& id, const std::string& proposalID,
+                                       const CanvasActor& by, CanvasGovernorDesk* governor) override;
+    Answer<void> reject(const std::string& id, const std::string& proposalID) override;
+    Answer<void> remove(const std::string& id) override;
+
+  private:
+    [[nodiscard]] CanvasAddress address(const std::string& id) const { return {id, workspaceID_}; }
+    [[nodiscard]] CanvasSidecar sidecarOf(const std::string& token);
+    [[nodiscard]] std::optional<CanvasSidecar> sidecar(const std::string& id);
+    [[nodiscard]] CanvasListing listing(const CanvasSidecar& sidecar);
+    Answer<void> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
+
+    CanvasStore& store_;
+    CanvasFileStore& files_;
+    const UUID workspaceID_;
+    const Clock& clock_;
+    /// Held alone while a canvas is made or removed, shared while one is used.
+    std::shared_mutex existence_;
+    std::mutex sidecarMutex_;
+    std::map<std::string, CanvasSidecar> sidecars_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Canvas/CanvasFileStore.hpp"
+#include "Canvas/CanvasWorkspaceLibrary.hpp"
+#include "Canvas/State/CanvasIdempotencyLedger.hpp"
+#include "Platform/Time.hpp"
+#include "TarvoHost/CanvasCollection.hpp"
+
+namespace tarvo {
+
+/// Canvases that are kept as whole scenes. Idempotency keys, and what merging must know of earlier changes,
+/// last as long as the host.
+class SnapshotCanvases final : public CanvasCollection {
+  public:
+    /// Store and clock must outlive it.
+    SnapshotCanvases(CanvasFileStore& store, const UUID& workspaceID, const Clock& clock);
+
+    [[nodiscard]] std::vector<CanvasListing> list() override;
+    [[nodiscard]] std::map<std::string, std::string> titles() override;
+    [[nodiscard]] std::optional<std::string> title(const std::string& id) override;
+    [[nodiscard]] std::optional<AgentSurfaceProvenance> provenance(const std::string& id) override;
+    Answer<CanvasSight> read(const std::string& id) override;
+    Answer<std::string> create(CanvasMaking canvas) override;
+    Answer<CanvasApplyOutcome> submit(const std::string& id, CanvasSubmission submission) override;
+    Answer<CanvasApplyOutcome> approve(const std::string& id, const std::string& proposalID,
+                                       const CanvasActor& by, CanvasGovernorDesk* governor) override;
+    Answer<void> reject(const std::string& id, const std::string& proposalID) override;
+    Answer<void> remove(const std::string& id) override;
+
+  private:
+    [[nodiscard]] Answer<void> written(const std::string& id);
+
+    const UUID workspaceID_;
+    const Clock& clock_;
+    std::mutex mutex_;
+    CanvasWorkspaceLibrary library_;
+    std::map<std::string, CanvasIdempotencyLedger> ledgers_;
+};
+
+}  // namespace tarvo
