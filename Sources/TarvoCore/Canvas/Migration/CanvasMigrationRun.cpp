@@ -70,9 +70,8 @@ CanvasMigrationReport CanvasMigrationRun::perform(bool apply) {
         report_.backupFileCount = journal_.backup->files.size();
     }
 
-    auto found =
-        CanvasMigrationDiscovery::discover(tools_.fileStore, workspaceID_,
-                                           [this](const std::string& token) { return isOwnedByLog(token); });
+    auto found = CanvasMigrationDiscovery::discover(
+        tools_.fileStore, workspaceID_, [this](const std::string& token) { return isOwnedByLog(token); });
     report_.canvasesAlreadyMigrated = found.ownedByLogCount;
     report_.failures = std::move(found.failures);
     if (!apply) {
@@ -294,9 +293,9 @@ Result<void, CanvasMigrationRun::Stop> CanvasMigrationRun::append(const Preparat
 Result<std::int64_t, Failure::Reason> CanvasMigrationRun::confirmSeeded(const Preparation& preparation) {
     const auto projection = tools_.store.projection(preparation.address);
     if (!projection) return reason(Failure::AppendFailed{projection.error().message()});
-    const auto& [document, sidecar] = preparation.contents.record;
-    if (!Planner::canKeepHistory(*projection, document) ||
-        !Planner::plan(*projection, document, sidecar, preparation.fingerprint).empty())
+    const auto& record = preparation.contents.record;
+    if (!Planner::canKeepHistory(*projection, record.document) ||
+        !Planner::plan(*projection, record.document, record.sidecar, preparation.fingerprint).empty())
         return reason(Failure::AppendFailed{"the log does not come to what the scene says"});
     return projection->upToSeq;
 }
