@@ -99,7 +99,7 @@ TEST_F(CanvasEventLogReaderTests, StopsAtTheFirstLineThatIsNoneOfTheLog) {
     };
     for (const auto& expected : cases) {
         put(expected.good + expected.bad + line(6) + "torn");
-        for (const std::size_t chunk : {0, 13, 0x40000}) {
+        for (const std::size_t chunk : {0U, 13U, 0x40000U}) {
             reader.chunkByteCount = chunk;
             const auto result = load(expected.continuingFrom);
             const auto* stop = result.outcome.stop();
@@ -132,7 +132,7 @@ TEST_F(CanvasEventLogReaderTests, AMissingEmptyOrTornLogCanBeOpened) {
     };
     for (const auto& [content, continuingFrom, outcome] : cases) {
         put(content);
-        for (const std::size_t chunk : {1, 64, 0x40000}) {
+        for (const std::size_t chunk : {1U, 64U, 0x40000U}) {
             reader.chunkByteCount = chunk;
             EXPECT_EQ(load(continuingFrom).outcome, outcome) << content;
         }
