@@ -25,7 +25,7 @@ UUID sampleTransaction(std::int64_t seq) {
 
 CanvasEvent sampleEvent(std::int64_t seq, Payload::Case payload) {
     CanvasEvent event;
-    event.id = {Milliseconds{1730000050000 + seq}, seq};
+    event.id = {Milliseconds{1730000050000 + seq % 1000}, seq};
     event.canvasID = "plan";
     event.workspaceID = sampleWorkspace;
     event.actor = {"ada", CanvasActorKind::agent, "Ada"};

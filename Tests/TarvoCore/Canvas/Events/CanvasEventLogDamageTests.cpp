@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Canvas/CanvasSession.hpp"
 #include "Canvas/Events/CanvasEventLogReader.hpp"
@@ -18,7 +19,9 @@ namespace {
 /// A session's log, and where each of its lines begins.
 struct SessionLog {
     explicit SessionLog(std::size_t count) : session(11, count, CanvasSession::BeforeImages::honest) {
-        for (const auto& event : session.events) {
+        for (auto& event : session.events) {
+            // One is as good as all, and lines of many would be nothing but images.
+            if (event.beforeImages.size() > 1) event.beforeImages.resize(1);
             starts.push_back(bytes.size());
             bytes += lineOf(event).bytes + "\n";
         }
@@ -36,6 +39,7 @@ TEST(CanvasEventLogDamageTests, ALogCutAnywhereKeepsItsWholeLinesAndGoesOn) {
     const auto path = *CanvasEventLog::url(root.path(), "plan", sampleWorkspace);
     ASSERT_TRUE(createDirectories(path.parent_path()));
     for (auto length = log.starts[count - 2]; length <= log.bytes.size(); ++length) {
+        std::filesystem::remove(path);
         ASSERT_TRUE(writeFileAtomically(path, log.bytes.substr(0, length)));
         const auto whole = static_cast<std::size_t>(
             std::count(log.bytes.begin(), log.bytes.begin() + static_cast<std::ptrdiff_t>(length), '\n'));

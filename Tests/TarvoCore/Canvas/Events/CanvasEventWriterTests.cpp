@@ -273,10 +273,16 @@ TEST_F(CanvasEventWriterTests, RecoveryThatIsCutShortLosesNothingAndCanBeRepeate
     }
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int killedProcesses = 40;  // a fork costs fifty times as much
+#else
+constexpr int killedProcesses = 200;
+#endif
+
 TEST_F(CanvasEventWriterTests, WhatWasAcknowledgedSurvivesAKilledProcess) {
     const CanvasEventLogReader reader{root.path()};
     std::int64_t acknowledged = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < killedProcesses; ++round) {
         std::array<int, 2> pipe{};
         ASSERT_EQ(::pipe(pipe.data()), 0);
         const pid_t child = ::fork();
