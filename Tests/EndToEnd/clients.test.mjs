@@ -63,8 +63,12 @@ for (const [name, era] of Object.entries(eras)) {
       assert.deepEqual(client.getServerVersion(), { name: "tarvo-mcp", version: "1.0.0" });
       const names = async () => (await client.listTools(undefined, { cacheMode: "refresh" })).tools.map((tool) => tool.name);
       const all = [
-        "bit_page_create", "browser_close_window", "browser_open_window", "canvas_create", "canvas_delete", "plan_begin",
-        "plan_end", "plan_status", "session_close", "session_create",
+        "bit_page_create", "browser_close_window", "browser_open_window", "canvas_approve_proposal",
+        "canvas_connect_elements", "canvas_create", "canvas_create_elements", "canvas_delete",
+        "canvas_delete_elements", "canvas_get_state", "canvas_list_proposals", "canvas_lock_elements",
+        "canvas_move_elements", "canvas_query_region", "canvas_reject_proposal", "canvas_restore_elements",
+        "canvas_update_elements", "canvas_visualize", "plan_begin", "plan_end", "plan_status", "session_close",
+        "session_create",
       ];
       assert.deepEqual(await names(), all);
       await host.tarvo("tools", "disable", "canvas_delete");

@@ -132,7 +132,7 @@ test("without a host the bridge says so, and works once there is one", async () 
   const answer = await client.ask({ id: 1, method: "tools/list" });
   assert.equal(answer.error.message, staleSession);
   await other.start();
-  assert.equal((await client.ask({ id: 2, method: "tools/list" })).result.tools.length, 10);
+  assert.equal((await client.ask({ id: 2, method: "tools/list" })).result.tools.length, 23);
   await client.end();
   assert.equal(await other.stop(), 0);
 });

@@ -150,7 +150,7 @@ TEST(RPCEndpointTests, ListsToolsAndAnswersCallsInTheProtocolsShapes) {
     auto tools = toolsOf("A");
     EXPECT_FALSE(tools.contains("session_create"));
     EXPECT_TRUE(toolsOf("B").contains("session_create"));
-    EXPECT_EQ(tools.size(), 9U);
+    EXPECT_EQ(tools.size() + 1, toolsOf("B").size());
     EXPECT_EQ(tools["canvas_delete"]["inputSchema"]["type"], "object");
     EXPECT_EQ(tools["canvas_delete"]["inputSchema"]["required"], Json({"canvasId"}));
     EXPECT_EQ(tools["canvas_delete"]["annotations"],

@@ -19,7 +19,9 @@ std::optional<std::string> CanvasIdentifier::sanitized(std::string_view id) {
     std::string token;
     token.reserve(id.size());
     while (!id.empty()) {
-        const auto character = prefixOfCharacters(id, 1);
+        // Nothing allowed joins what is before it: where such a one follows, this is a character by itself.
+        const bool isAlone = isAllowed(id.front()) && (id.size() == 1 || isAllowed(id[1]));
+        const auto character = isAlone ? id.substr(0, 1) : prefixOfCharacters(id, 1);
         token += character.size() == 1 && isAllowed(character.front()) ? character.front() : '-';
         id.remove_prefix(character.size());
     }

@@ -25,4 +25,9 @@ void FirstComeMutex::unlock() {
     next.called.notify_one();
 }
 
+std::size_t FirstComeMutex::waiterCount() const {
+    const std::lock_guard guard(mutex_);
+    return waiters_.size();
+}
+
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -12,6 +13,8 @@ class FirstComeMutex {
   public:
     void lock();
     void unlock();
+    /// How many wait just now.
+    [[nodiscard]] std::size_t waiterCount() const;
 
   private:
     struct Waiter {
@@ -19,7 +22,7 @@ class FirstComeMutex {
         bool isNext = false;
     };
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool isHeld_ = false;
     std::deque<Waiter*> waiters_;
 };

@@ -52,7 +52,8 @@ TEST(CanvasOperationTests, EveryCaseHasItsKeyItsTargetsAndComesBack) {
         EXPECT_EQ(operation.targetIDs(), targets) << text;
         EXPECT_EQ(decodeJSON<Op>(text), operation) << text;
     }
-    EXPECT_EQ(patch.touchedProperties(), (CanvasElementProperties{CanvasElementProperty::x, CanvasElementProperty::text}));
+    EXPECT_EQ(patch.touchedProperties(),
+              (CanvasElementProperties{CanvasElementProperty::x, CanvasElementProperty::text}));
 }
 
 TEST(CanvasOperationTests, ForeignOperationsAreRefused) {
@@ -78,7 +79,8 @@ TEST(CanvasProposalTests, EqualEnvelopesMakeOneProposal) {
 
 TEST(CanvasStateTests, OnlyTheNewestChangesAreRemembered) {
     CanvasState state;
-    for (std::int64_t revision = 1; revision <= 201; ++revision) state.remember(CanvasCommittedChange{revision, "u", {}});
+    for (std::int64_t revision = 1; revision <= 201; ++revision)
+        state.remember(CanvasCommittedChange{revision, "u", {}});
     EXPECT_EQ(state.recentChanges.size(), 200U);
     EXPECT_EQ(state.recentChanges.front()->revision, 2);
     EXPECT_EQ(state.recentChanges.back()->revision, 201);

@@ -87,5 +87,43 @@ TEST(CanvasRecordTests, OutcomesAreAbsorbedOnce) {
     EXPECT_TRUE(record.sidecar.proposals.empty());
 }
 
+TEST(CanvasRecordTests, OperationsAreDoneMergedAndProposed) {
+    auto record = fresh();
+    record.sidecar.grants["a"] = CanvasRole::commenter;
+    const auto nowhere = CanvasExecutionScope::unbound();
+    const auto act = [&](CanvasOperation::Case operation, const CanvasActor& actor, std::int64_t expected,
+                         std::optional<std::int64_t> base = {}) {
+        const CanvasOperationEnvelope envelope{{std::move(operation)}, actor, expected, base, {}, "why", {7}};
+        return record.apply(envelope, nowhere, nullptr).kind();
+    };
+    using Op = CanvasOperation;
+    const auto elements = scene(3).elements;
+    EXPECT_EQ(act(Op::CreateElements{{elements[1], elements[2]}}, owner, 0), CanvasOutcomeKind::applied);
+    EXPECT_EQ(act(Op::MoveElements{{"e1"}, 5, 5}, owner, 1), CanvasOutcomeKind::applied);
+    EXPECT_EQ(act(Op::MoveElements{{"e1"}, 5, 5}, owner, 1, 1), CanvasOutcomeKind::conflict);
+    EXPECT_EQ(act(Op::MoveElements{{"e2"}, 5, 5}, owner, 1, 1), CanvasOutcomeKind::applied);
+    EXPECT_EQ(act(Op::AddComment{"k", {}, "Hm?"}, owner, 3), CanvasOutcomeKind::applied);
+    EXPECT_EQ(record.sidecar.revision, 4);
+    EXPECT_EQ(record.sidecar.activity.size(), 4U);
+    EXPECT_EQ(record.comments.size(), 1U);
+
+    EXPECT_EQ(act(Op::DeleteElements{{"e1"}}, agent, 4), CanvasOutcomeKind::proposed);
+    ASSERT_EQ(record.sidecar.proposals.size(), 1U);
+    const auto id = record.sidecar.proposals[0].id;
+    EXPECT_EQ(record.approve({"unknown", owner, {9}}, nowhere, nullptr), std::nullopt);
+    EXPECT_EQ(record.approve({id, agent, {9}}, nowhere, nullptr)->kind(), CanvasOutcomeKind::rejected);
+    EXPECT_EQ(record.sidecar.proposals.size(), 1U) << "it waits on";
+    EXPECT_EQ(record.approve({id, owner, {9}}, nowhere, nullptr)->kind(), CanvasOutcomeKind::applied);
+    EXPECT_TRUE(record.sidecar.proposals.empty());
+    EXPECT_TRUE(record.document.element("e1")->isDeleted);
+    EXPECT_EQ(record.document.element("e1")->updated, Milliseconds{9});
+    EXPECT_EQ(record.sidecar.activity.back().approvedBy, "Olga");
+
+    // Nobody can tell what a whole new scene changed.
+    record.importScene(scene(3), owner, {10});
+    EXPECT_EQ(act(Op::MoveElements{{"e2"}, 5, 5}, owner, 5, 5), CanvasOutcomeKind::conflict);
+    EXPECT_EQ(act(Op::MoveElements{{"e2"}, 5, 5}, owner, 6), CanvasOutcomeKind::applied);
+}
+
 }  // namespace
 }  // namespace tarvo

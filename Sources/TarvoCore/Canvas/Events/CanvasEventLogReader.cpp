@@ -152,10 +152,6 @@ class Verification {
     std::uint64_t verifiedBytes_ = 0;
 };
 
-std::string seqText(std::int64_t seq) {
-    return "seq " + std::to_string(seq);
-}
-
 std::string lineText(std::int64_t lineNumber) {
     return "line " + std::to_string(lineNumber);
 }
@@ -163,39 +159,39 @@ std::string lineText(std::int64_t lineNumber) {
 }  // namespace
 
 std::string CanvasEventLogStopReason::description() const {
-    return std::visit(overloaded{[](const UndecodableLine& line) {
-                                     return lineText(line.lineNumber) + " is not a decodable canvas event";
-                                 },
-                                 [](const SequenceGap& gap) {
-                                     const auto missing = static_cast<std::uint64_t>(gap.foundSeq) -
-                                                          static_cast<std::uint64_t>(gap.expectedSeq);
-                                     return lineText(gap.lineNumber) + " is " + seqText(gap.foundSeq) +
-                                            " but " + seqText(gap.expectedSeq) + " was expected — " +
-                                            std::to_string(missing) + " event(s) are missing";
-                                 },
-                                 [](const SequenceRegression& regression) {
-                                     return lineText(regression.lineNumber) + " is " +
-                                            seqText(regression.foundSeq) + ", which does not follow " +
-                                            seqText(regression.lastSeq);
-                                 },
-                                 [](const ForeignEvent& event) {
-                                     return lineText(event.lineNumber) + " belongs to " + event.found +
-                                            ", not " + event.expected;
-                                 },
-                                 [](const UnsupportedSchemaVersion& version) {
-                                     return lineText(version.lineNumber) + " uses schema version " +
-                                            std::to_string(version.found) + "; this build understands " +
-                                            std::to_string(version.supported);
-                                 },
-                                 [](const OversizedLine& line) {
-                                     return "a single line exceeded the " + std::to_string(line.limit) +
-                                            "-byte limit with no terminator";
-                                 }},
-                      value);
+    return std::visit(
+        overloaded{
+            [](const UndecodableLine& line) {
+                return lineText(line.lineNumber) + " is not a decodable canvas event";
+            },
+            [](const SequenceGap& gap) {
+                const auto missing =
+                    static_cast<std::uint64_t>(gap.foundSeq) - static_cast<std::uint64_t>(gap.expectedSeq);
+                return lineText(gap.lineNumber) + " is seq " + std::to_string(gap.foundSeq) + " but seq " +
+                       std::to_string(gap.expectedSeq) + " was expected — " + std::to_string(missing) +
+                       " event(s) are missing";
+            },
+            [](const SequenceRegression& regression) {
+                return lineText(regression.lineNumber) + " is seq " + std::to_string(regression.foundSeq) +
+                       ", which does not follow seq " + std::to_string(regression.lastSeq);
+            },
+            [](const ForeignEvent& event) {
+                return lineText(event.lineNumber) + " belongs to " + event.found + ", not " + event.expected;
+            },
+            [](const UnsupportedSchemaVersion& version) {
+                return lineText(version.lineNumber) + " uses schema version " +
+                       std::to_string(version.found) + "; this build understands " +
+                       std::to_string(version.supported);
+            },
+            [](const OversizedLine& line) {
+                return "a single line exceeded the " + std::to_string(line.limit) +
+                       "-byte limit with no terminator";
+            }},
+        value);
 }
 
 std::string CanvasEventLogStop::description() const {
-    const auto position = lastVerifiedSeq ? seqText(*lastVerifiedSeq) : "no verified event";
+    const auto position = lastVerifiedSeq ? "seq " + std::to_string(*lastVerifiedSeq) : "no verified event";
     return "canvas event log stopped at " + position + " after " + std::to_string(eventCount) +
            " event(s): " + reason.description() + ". Recovery: " + recovery.description();
 }

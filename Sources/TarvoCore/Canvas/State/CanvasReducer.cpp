@@ -223,10 +223,12 @@ class Folding {
     void undoneBy(Step::Case step) { steps_.push_back({std::move(step)}); }
 
     void record(Anomaly::Case anomaly) {
-        to_.anomalies.push_back({std::move(anomaly)});
-        if (to_.anomalies.size() <= CanvasProjection::anomalyLimit) return;
-        to_.anomalies.dropFront(1);
-        ++to_.droppedAnomalyCount;
+        auto& anomalies = to_.anomalies;
+        anomalies.push_back({std::move(anomaly)});
+        if (anomalies.size() <= CanvasProjection::anomalyLimit) return;
+        const auto dropped = anomalies.size() - CanvasProjection::anomalyLimit;
+        anomalies.dropFront(dropped);
+        to_.droppedAnomalyCount += static_cast<std::int64_t>(dropped);
     }
 
     void registerTransaction() {

@@ -1,0 +1,311 @@
+#include "Canvas/CanvasStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/StoredCanvas.hpp"
+#include "Platform/Files.hpp"
+#include "TemporaryDirectory.hpp"
+
+namespace tarvo {
+namespace {
+
+template <class Case>
+bool isOutcome(const CanvasStore::Outcome<CanvasApplyOutcome>& outcome) {
+    return outcome && std::holds_alternative<Case>(outcome->value);
+}
+
+std::string textOf(const std::filesystem::path& file) {
+    return readFile(file, 1 << 24).value_or("");
+}
+
+class CanvasStoreTests : public testing::Test {
+  protected:
+    CanvasStoreTests() { canvas.makeOwner(); }
+
+    /// What another process that starts now would see.
+    CanvasProjection reloaded() {
+        StoredCanvas again(root.path());
+        return *again.store.projection(again.address);
+    }
+
+    TemporaryDirectory root;
+    StoredCanvas canvas{root.path()};
+};
+
+TEST_F(CanvasStoreTests, ARequestIsDoneOnceForEachActor) {
+    const auto first = revisionOf(canvas.submit(canvas.creation("a", "key")));
+    ASSERT_EQ(first, 2);
+    ASSERT_EQ(canvas.draw("b"), 3);
+    EXPECT_EQ(revisionOf(canvas.submit(canvas.creation("other", "key"))), first);
+    EXPECT_FALSE(canvas.has("other"));
+    EXPECT_EQ(canvas.store.projection(canvas.address)->upToSeq, 3);
+
+    canvas.store.close(canvas.address);
+    EXPECT_EQ(revisionOf(canvas.submit(canvas.creation("other", "key"))), first) << "also after a restart";
+
+    auto grant = canvas.creation("a");
+    grant.operation = {CanvasOperation::AssignRole{"ada", CanvasRole::editor}};
+    ASSERT_TRUE(revisionOf(canvas.submit(grant)));
+    auto ofAnother = canvas.creation("c", "key");
+    ofAnother.actor = {"ada", CanvasActorKind::agent, "Ada"};
+    EXPECT_EQ(revisionOf(canvas.submit(ofAnother)), 5);
+}
+
+TEST_F(CanvasStoreTests, StaleRequestsMergeOrConflict) {
+    ASSERT_TRUE(canvas.draw("a"));
+    const auto base = *canvas.draw("b");
+    ASSERT_TRUE(revisionOf(canvas.submit(canvas.movement("a", 5))));
+
+    auto stale = canvas.movement("b", 7);
+    stale.expectedRevision = base;
+    EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Conflict>(canvas.submit(stale)));
+    stale.baseRevision = base;
+    EXPECT_EQ(revisionOf(canvas.submit(stale)), base + 2) << "nobody else touched b";
+    stale = canvas.movement("a", 9);
+    stale.expectedRevision = base;
+    stale.baseRevision = base;
+    const auto clash = canvas.submit(stale);
+    ASSERT_TRUE(isOutcome<CanvasApplyOutcome::Conflict>(clash));
+    EXPECT_TRUE(std::get<CanvasApplyOutcome::Conflict>(clash->value).detail);
+
+    canvas.store.close(canvas.address);
+    EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Conflict>(canvas.submit(stale)))
+        << "what happened since is known from the log as well";
+    stale = canvas.movement("a", 9);
+    stale.expectedRevision = base - 2;
+    stale.baseRevision = base - 2;
+    EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Conflict>(canvas.submit(stale)));
+}
+
+TEST_F(CanvasStoreTests, ACommenterProposesAndAnOwnerApproves) {
+    auto role = canvas.creation("a");
+    role.operation = {CanvasOperation::AssignRole{"ada", CanvasRole::commenter}};
+    ASSERT_TRUE(revisionOf(canvas.submit(role)));
+    auto wish = canvas.creation("wished");
+    wish.actor = {"ada", CanvasActorKind::agent, "Ada"};
+    const auto before = textOf(canvas.file(".events.jsonl"));
+    const auto proposed = canvas.submit(wish);
+    ASSERT_TRUE(isOutcome<CanvasApplyOutcome::Proposed>(proposed));
+    EXPECT_EQ(textOf(canvas.file(".events.jsonl")), before);
+
+    ASSERT_TRUE(canvas.draw("b")) << "the canvas moves on";
+    const auto& proposal = std::get<CanvasApplyOutcome::Proposed>(proposed->value).proposal;
+    EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Rejected>(canvas.store.approve(
+        canvas.address, {.proposal = proposal, .by = {"ada", CanvasActorKind::agent, "Ada"}})));
+    const auto landed = canvas.store.approve(
+        canvas.address, {.proposal = proposal, .by = storedOwner, .idempotencyKey = "p"});
+    ASSERT_TRUE(isOutcome<CanvasApplyOutcome::Applied>(landed));
+    EXPECT_TRUE(canvas.has("wished"));
+    EXPECT_EQ(revisionOf(canvas.store.approve(
+                  canvas.address, {.proposal = proposal, .by = storedOwner, .idempotencyKey = "p"})),
+              revisionOf(landed));
+}
+
+TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
+    ASSERT_TRUE(canvas.draw("a"));
+    const auto drawn = canvas.store.projection(canvas.address);
+    const auto transaction = drawn->transactions.back().id;
+    const auto undo = [&](UUID id, std::string key = {}) {
+        const auto outcome = canvas.store.undo(
+            canvas.address, {.transactionID = id, .actor = storedOwner, .idempotencyKey = std::move(key)});
+        return outcome->value;
+    };
+    const auto done = undo(transaction, "undo");
+    const auto* undone = std::get_if<CanvasUndoOutcome::Undone>(&done);
+    ASSERT_NE(undone, nullptr);
+    EXPECT_FALSE(canvas.has("a"));
+    EXPECT_EQ(undo(transaction, "undo"), done) << "the same request once more";
+    EXPECT_EQ(undo(transaction), CanvasUndoOutcome::Case(CanvasUndoOutcome::AlreadyUndone{transaction}));
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::UnknownTransaction>(undo(UUID{})));
+
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Undone>(undo(undone->transaction)));
+    EXPECT_EQ(canvas.store.projection(canvas.address)->elements, drawn->elements);
+    const auto refused = canvas.store.undo(
+        canvas.address, {.transactionID = transaction, .actor = {"eve", CanvasActorKind::agent, "Eve"}});
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Refused>(refused->value));
+    EXPECT_EQ(reloaded(), *canvas.store.projection(canvas.address));
+}
+
+TEST_F(CanvasStoreTests, AStoppedLogIsReadUpToThereAndChangedOnlyAfterRecovery) {
+    ASSERT_TRUE(canvas.draw("a"));
+    ASSERT_TRUE(canvas.draw("b"));
+    EXPECT_EQ(canvas.store.applyRecovery(canvas.address).error().message(),
+              "canvas \"plan\" is not blocked; there is nothing to recover");
+    canvas.store.close(canvas.address);
+    const auto log = canvas.file(".events.jsonl");
+    auto text = textOf(log);
+    const auto lastLine = text.rfind('\n', text.size() - 2) + 1;
+    text[lastLine] = 'x';
+    text += "{\"torn";
+    ASSERT_TRUE(writeFileAtomically(log, text));
+
+    const auto loaded = canvas.store.load(canvas.address);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->isOpen());
+    EXPECT_TRUE(canvas.has("a"));
+    EXPECT_FALSE(canvas.has("b"));
+    const auto refused = canvas.submit(canvas.creation("c"));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with(
+        "canvas cannot be opened past its last verified revision: canvas event log stopped at seq 2 after 2 "
+        "event(s): line 3 is not a decodable canvas event. Recovery: "))
+        << refused.error().message();
+    EXPECT_EQ(textOf(log), text) << "nothing is touched before recovery";
+    ASSERT_EQ(canvas.store.pendingRepairs().size(), 1U);
+
+    const auto quarantine = canvas.store.applyRecovery(canvas.address);
+    ASSERT_TRUE(quarantine);
+    EXPECT_EQ(textOf(*quarantine->url), text.substr(lastLine));
+    EXPECT_EQ(canvas.draw("c"), 3);
+    EXPECT_EQ(reloaded(), *canvas.store.projection(canvas.address));
+}
+
+TEST_F(CanvasStoreTests, ABurstOfEditsWritesThePortableFileOnce) {
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(canvas.draw("e" + std::to_string(i)));
+    EXPECT_FALSE(fileExists(canvas.file(".excalidraw")));
+    canvas.store.flush();
+    const auto document = CanvasDocument::decode(textOf(canvas.file(".excalidraw")));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->elements.size(), 200U);
+}
+
+TEST_F(CanvasStoreTests, ThePortableFileKeepsWhatIsNotOursAndAnUnreadableOneStays) {
+    const auto scene = canvas.file(".excalidraw");
+    ASSERT_TRUE(writeFileAtomically(scene, R"({"type":"excalidraw","elements":[],"appState":{"gridSize":5},)"
+                                           R"("files":{"f":{"dataURL":"d"}},"libraryItems":[1]})"));
+    ASSERT_TRUE(canvas.draw("a"));
+    ASSERT_TRUE(
+        std::holds_alternative<CanvasDerivationOutcome::Wrote>(canvas.store.derive(canvas.address)->value));
+    const auto written = CanvasDocument::decode(textOf(scene));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->elements.size(), 1U);
+    EXPECT_EQ(written->appState, JSONValue(JSONObject{{"gridSize", 5}}));
+    EXPECT_NE(written->files["f"], nullptr);
+    EXPECT_TRUE(written->extra.contains("libraryItems"));
+
+    const std::string broken = R"({"type":"excalidraw","elements":[)";
+    ASSERT_TRUE(writeFileAtomically(scene, broken));
+    for (int i = 0; i < 3; ++i) static_cast<void>(canvas.store.derive(canvas.address));
+    EXPECT_EQ(textOf(scene), broken);
+    const auto repairs = canvas.store.pendingRepairs();
+    ASSERT_EQ(repairs.size(), 1U);
+    EXPECT_EQ(CanvasRepairTask::description(repairs[0].kind),
+              scene.string() +
+                  " could not be read; it was left untouched rather than overwritten with a "
+                  "document carrying default appState and no files");
+}
+
+TEST_F(CanvasStoreTests, TheOldestOfTooManyRepairsGoes) {
+    for (std::size_t i = 0; i <= CanvasStore::repairQueueLimit; ++i) {
+        const CanvasAddress each{"c" + std::to_string(i), canvas.address.workspaceID};
+        ASSERT_TRUE(writeFileAtomically(
+            canvas.file(".excalidraw").parent_path() / (each.canvasID + ".excalidraw"), "x"));
+        static_cast<void>(canvas.store.derive(each));
+    }
+    const auto repairs = canvas.store.pendingRepairs();
+    ASSERT_EQ(repairs.size(), CanvasStore::repairQueueLimit);
+    EXPECT_EQ(repairs.front().canvasID, "c1");
+}
+
+TEST_F(CanvasStoreTests, WhatIsTooLongForALineIsRefusedAndNothingIsWritten) {
+    auto large = canvas.creation("large");
+    std::get<CanvasOperation::CreateElements>(large.operation.value)
+        .elements[0]
+        .extra.set("note", std::string(CanvasEventLog::defaultMaxLineByteCount, 'x'));
+    EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Rejected>(canvas.submit(large)));
+    EXPECT_EQ(canvas.draw("small"), 2);
+    EXPECT_EQ(reloaded().upToSeq, 2);
+}
+
+TEST_F(CanvasStoreTests, ARemovedCanvasIsInTheTrashAndNothingBringsItBack) {
+    ASSERT_TRUE(canvas.draw("a"));
+    canvas.store.flush();
+    ASSERT_TRUE(canvas.draw("b"));
+    ASSERT_TRUE(canvas.store.remove(canvas.address).get());
+    canvas.store.flush();
+    EXPECT_FALSE(fileExists(canvas.file(".events.jsonl")));
+    EXPECT_FALSE(fileExists(canvas.file(".excalidraw")));
+    EXPECT_TRUE(fileExists(canvas.file("").parent_path() / ".trash" / "plan.events.jsonl"));
+}
+
+/// A store whose log is put away after a few events.
+class CanvasCompactionTests : public testing::Test {
+  protected:
+    static CanvasStore::Options eager() {
+        auto options = StoredCanvas::patient();
+        options.compactionThresholdBytes = 3000;
+        return options;
+    }
+    CanvasCompactionTests() {
+        canvas.makeOwner();
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(canvas.draw("e" + std::to_string(i)));
+    }
+    std::vector<CanvasStoreLayout::ArchiveFile> archive() {
+        return CanvasStoreLayout::archiveFiles(root.path(), "plan", canvas.address.workspaceID);
+    }
+
+    TemporaryDirectory root;
+    StoredCanvas canvas{root.path(), eager()};
+};
+
+TEST_F(CanvasCompactionTests, LogsArePutAwayAndNothingChanges) {
+    const auto kept = archive();
+    ASSERT_GT(kept.size(), 2U);
+    EXPECT_EQ(kept[0].firstSeq, 1);
+    for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i].firstSeq, *kept[i - 1].lastSeq + 1);
+    const auto recent = canvas.store.recentEvents(canvas.address, 10);
+    ASSERT_EQ(recent->size(), 10U) << "the newest stay in memory";
+    const auto projection = canvas.store.projection(canvas.address);
+    EXPECT_EQ(recent->back().id.seq, projection->upToSeq);
+    EXPECT_GT(projection->lastSnapshotSeq, 0);
+
+    canvas.store.close(canvas.address);
+    const auto again = canvas.store.load(canvas.address);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->projection, *projection);
+    EXPECT_EQ(again->snapshotUpToSeq, *kept.back().lastSeq);
+    EXPECT_EQ(canvas.draw("next"), projection->upToSeq + 1);
+}
+
+TEST_F(CanvasCompactionTests, ALostSnapshotIsMadeAgainOutOfTheArchive) {
+    const auto projection = *canvas.store.projection(canvas.address);
+    canvas.store.close(canvas.address);
+    ASSERT_TRUE(removeFile(canvas.file(".snapshot.json")));
+    EXPECT_EQ(*canvas.store.projection(canvas.address), projection);
+
+    canvas.store.close(canvas.address);
+    ASSERT_TRUE(writeFileAtomically(canvas.file(".snapshot.json"), "{}"));
+    ASSERT_TRUE(removeFile(archive()[1].url));
+    const auto gap = canvas.store.load(canvas.address);
+    ASSERT_FALSE(gap);
+    const auto missing = archive()[0];
+    EXPECT_TRUE(gap.error().message().starts_with(
+        "the snapshot covers seq " + std::to_string(*missing.lastSeq) + " but the log begins at seq "))
+        << gap.error().message();
+    EXPECT_FALSE(canvas.submit({.operation = {CanvasOperation::DeleteElements{{"e1"}}},
+                                .actor = storedOwner,
+                                .reason = "x",
+                                .actorWorkspaceID = canvas.address.workspaceID}));
+}
+
+TEST_F(CanvasCompactionTests, TheOldestLogsGoBeyondTheBudget) {
+    canvas.store.close(canvas.address);
+    auto options = eager();
+    options.archiveBudgetBytes = 7000;
+    StoredCanvas thrifty(root.path(), options);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(thrifty.draw("f" + std::to_string(i)));
+    std::uint64_t total = 0;
+    for (const auto& file : archive()) total += file.byteCount;
+    EXPECT_LE(total, 7000U);
+    EXPECT_GT(archive().front().firstSeq, 1);
+    thrifty.store.close(thrifty.address);
+    EXPECT_TRUE(thrifty.has("e0")) << "the snapshot has it";
+}
+
+}  // namespace
+}  // namespace tarvo
