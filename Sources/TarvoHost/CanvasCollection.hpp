@@ -11,6 +11,7 @@
 #include "Canvas/CanvasProposal.hpp"
 #include "Canvas/CanvasState.hpp"
 #include "Canvas/CanvasStore.hpp"
+#include "Canvas/Migration/CanvasStorageEngine.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
 
@@ -62,6 +63,7 @@ class CanvasCollection {
     template <class T>
     using Answer = Result<T, std::string>;
 
+    [[nodiscard]] virtual CanvasStorageEngine engine() const = 0;
     [[nodiscard]] virtual std::vector<CanvasListing> list() = 0;
     /// By id; cheap, as are the next two.
     [[nodiscard]] virtual std::map<std::string, std::string> titles() = 0;

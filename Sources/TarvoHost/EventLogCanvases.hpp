@@ -19,6 +19,7 @@ class EventLogCanvases final : public CanvasCollection {
     /// Stores and clock must outlive it.
     EventLogCanvases(CanvasStore& store, CanvasFileStore& files, const UUID& workspaceID, const Clock& clock);
 
+    [[nodiscard]] CanvasStorageEngine engine() const override { return CanvasStorageEngine::eventLog; }
     [[nodiscard]] std::vector<CanvasListing> list() override;
     [[nodiscard]] std::map<std::string, std::string> titles() override;
     [[nodiscard]] std::optional<std::string> title(const std::string& id) override;

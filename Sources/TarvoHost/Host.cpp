@@ -146,7 +146,7 @@ Result<void, std::string> Host::Rooms::listen() {
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
     operators = std::make_unique<OperatorService>(
         OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *governor,
-                               *desk, *panes, *browser, *canvases, troubles});
+                               *desk, *panes, *browser, *canvases, troubles, clock});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)

@@ -24,7 +24,12 @@ struct OperatorRequest {
     std::string operation;
     std::string id{};
     std::string tool{};
+    /// A name or an id.
     std::string agent{};
+    /// An id or a title, and a workspace's name or id where that does not tell.
+    std::string canvas{};
+    std::string workspace{};
+    std::optional<CanvasRole> role{};
     bool flag = false;
     std::optional<ToolPolicy> policy{};
     std::uint64_t seen = 0;
@@ -36,8 +41,11 @@ template <>
 inline constexpr auto wire<OperatorRequest> =
     record(required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
            absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
-           defaulted("flag", &OperatorRequest::flag), absentWhenEmpty("policy", &OperatorRequest::policy),
-           defaulted("seen", &OperatorRequest::seen), absentWhenEmpty("resource", &OperatorRequest::resource),
+           absentWhenEmpty("canvas", &OperatorRequest::canvas),
+           absentWhenEmpty("workspace", &OperatorRequest::workspace),
+           absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
+           absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
+           absentWhenEmpty("resource", &OperatorRequest::resource),
            absentWhenEmpty("limit", &OperatorRequest::limit));
 
 struct OperatorError {
@@ -114,6 +122,26 @@ inline constexpr auto wire<ToolListing> = record(required("name", &ToolListing::
                                                  required("sideEffects", &ToolListing::sideEffects),
                                                  required("policy", &ToolListing::policy),
                                                  defaulted("disabledFor", &ToolListing::disabledFor));
+
+/// A change of a canvas that waits for someone to approve it.
+struct CanvasProposalListing {
+    std::string id;
+    std::string operation;
+    std::vector<std::string> targets;
+    std::string proposedBy;
+    std::string reason;
+    /// The revision that it was made for.
+    std::int64_t atRevision = 0;
+    Milliseconds proposedAtMS;
+};
+template <>
+inline constexpr auto wire<CanvasProposalListing> = record(
+    required("id", &CanvasProposalListing::id), required("operation", &CanvasProposalListing::operation),
+    required("targets", &CanvasProposalListing::targets),
+    required("proposedBy", &CanvasProposalListing::proposedBy),
+    required("reason", &CanvasProposalListing::reason),
+    required("atRevision", &CanvasProposalListing::atRevision),
+    required("proposedAtMS", &CanvasProposalListing::proposedAtMS));
 
 /// One creation limit, and what each agent has used of it in its life.
 struct LimitListing {

@@ -33,8 +33,9 @@ HTTPService OperatorService::service() {
 
 OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
-    constexpr std::array<std::string_view, 7> reads = {"status", "approvals", "approvals.after", "plans",
-                                                       "agents", "tools",     "limits"};
+    constexpr std::array<std::string_view, 9> reads = {"status", "approvals", "approvals.after",
+                                                       "plans",  "agents",    "tools",
+                                                       "limits", "canvases",  "canvas.proposals"};
     const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
     if (decides && parts_.panes.holds(asker)) {
         return failure(
@@ -53,6 +54,8 @@ OperatorService::Answer OperatorService::answer(const OperatorRequest& request, 
     if (operation == "tools.enable" || operation == "tools.policy") return setTool(request);
     if (operation == "limits") return encodeJSON(limits());
     if (operation == "limits.set") return setLimit(request);
+    if (operation == "canvases") return encodeJSON(canvases_.list());
+    if (operation.starts_with("canvas.")) return canvas(request);
     return failure("This host does not know the operation " + operation + ".");
 }
 
@@ -75,8 +78,8 @@ HostStatus OperatorService::status() {
     status.notices = parts_.startNotices;
     const auto troubles = parts_.troubles.list();
     status.notices.insert(status.notices.end(), troubles.begin(), troubles.end());
-    const auto repairs = parts_.canvases.repairs();
-    status.notices.insert(status.notices.end(), repairs.begin(), repairs.end());
+    for (const auto& more : {parts_.canvases.repairs(), canvases_.pauses()})
+        status.notices.insert(status.notices.end(), more.begin(), more.end());
     return status;
 }
 
@@ -179,6 +182,19 @@ OperatorService::Answer OperatorService::setLimit(const OperatorRequest& request
                   std::string(wireWord(*request.resource)) + " every " +
                   std::to_string(request.limit->intervalMS / 1000) + " seconds, and " +
                   std::to_string(request.limit->totalCap) + " in its life."});
+}
+
+OperatorService::Answer OperatorService::canvas(const OperatorRequest& request) {
+    const auto& operation = request.operation;
+    const auto told = [](const auto& answer) -> Answer {
+        if (!answer) return failure(answer.error());
+        return encodeJSON(*answer);
+    };
+    if (operation == "canvas.proposals") return told(canvases_.proposals(request));
+    if (operation == "canvas.grant") return told(canvases_.grant(request));
+    if (operation == "canvas.decide") return told(canvases_.decide(request));
+    if (operation == "canvas.pause" || operation == "canvas.resume") return told(canvases_.pause(request));
+    return failure("This host does not know the operation " + operation + ".");
 }
 
 }  // namespace tarvo

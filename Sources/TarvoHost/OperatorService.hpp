@@ -4,6 +4,7 @@
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HTTPServer.hpp"
 #include "TarvoHost/HostPaths.hpp"
+#include "TarvoHost/OperatorCanvases.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
 #include "TarvoHost/ToolDesk.hpp"
 
@@ -27,8 +28,10 @@ class OperatorService {
         BrowserWindows& browser;
         CanvasShelf& canvases;
         HostTroubles& troubles;
+        const Clock& clock;
     };
-    explicit OperatorService(Parts parts) : parts_(std::move(parts)) {}
+    explicit OperatorService(Parts parts)
+        : parts_(std::move(parts)), canvases_(parts_.canvases, parts_.directory, parts_.clock) {}
 
     [[nodiscard]] HTTPService service();
 
@@ -45,8 +48,10 @@ class OperatorService {
     [[nodiscard]] Answer setTool(const OperatorRequest& request);
     [[nodiscard]] std::vector<LimitListing> limits();
     [[nodiscard]] Answer setLimit(const OperatorRequest& request);
+    [[nodiscard]] Answer canvas(const OperatorRequest& request);
 
     Parts parts_;
+    OperatorCanvases canvases_;
 };
 
 }  // namespace tarvo

@@ -19,6 +19,7 @@ class SnapshotCanvases final : public CanvasCollection {
     /// Store and clock must outlive it.
     SnapshotCanvases(CanvasFileStore& store, const UUID& workspaceID, const Clock& clock);
 
+    [[nodiscard]] CanvasStorageEngine engine() const override { return CanvasStorageEngine::snapshot; }
     [[nodiscard]] std::vector<CanvasListing> list() override;
     [[nodiscard]] std::map<std::string, std::string> titles() override;
     [[nodiscard]] std::optional<std::string> title(const std::string& id) override;

@@ -1,20 +1,16 @@
 #include "Canvas/CanvasPortableDocument.hpp"
 
 #include <cerrno>
-#include <optional>
 #include <utility>
 
-#include "Canvas/CanvasDocument.hpp"
 #include "Canvas/CanvasFileStore.hpp"
 #include "Canvas/CanvasRecord.hpp"
 #include "Platform/Files.hpp"
 
 namespace tarvo {
-namespace {
 
-/// The document at the path without its elements, a fresh one where none is; nothing when it cannot be read.
-std::optional<CanvasDocument> presentDocument(const std::filesystem::path& path) {
-    const auto text = readFile(path, CanvasFileStore::maxSceneBytes);
+std::optional<CanvasDocument> CanvasPortableDocument::present(const std::filesystem::path& at) {
+    const auto text = readFile(at, CanvasFileStore::maxSceneBytes);
     if (!text) {
         if (text.error().code != ENOENT) return std::nullopt;
         CanvasDocument fresh;
@@ -26,11 +22,9 @@ std::optional<CanvasDocument> presentDocument(const std::filesystem::path& path)
     return *std::move(document);
 }
 
-}  // namespace
-
 CanvasDerivationOutcome CanvasPortableDocument::write(const CanvasElementList& elements,
                                                       const std::filesystem::path& to) {
-    auto document = presentDocument(to);
+    auto document = present(to);
     if (!document) return {CanvasRepairTask::PortableDocumentUnreadable{to.string()}};
     document->elements = elements;
     const auto text = document->encoded();

@@ -1,0 +1,105 @@
+#include "TarvoHost/CanvasSurvey.hpp"
+
+#include <utility>
+
+#include "Canvas/CanvasHistory.hpp"
+#include "Canvas/CanvasPortableDocument.hpp"
+#include "Canvas/Events/CanvasEventLog.hpp"
+
+namespace tarvo {
+
+CanvasSurvey CanvasSurvey::of(const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas) {
+    CanvasSurvey survey;
+    survey.canvas = canvas;
+    if (auto sidecar = catalogue.files().loadSidecar(canvas.token, canvas.name.workspaceID)) {
+        survey.proposals = std::move(sidecar->proposals);
+        if (canvas.engine == CanvasStorageEngine::snapshot) {
+            survey.projection.upToSeq = sidecar->revision;
+            survey.projection.defaultRole = sidecar->defaultRole;
+            survey.projection.grants.edit() = std::move(sidecar->grants);
+        }
+    }
+    if (canvas.engine == CanvasStorageEngine::snapshot) {
+        survey.readSnapshot(catalogue);
+    } else {
+        survey.readLog(catalogue);
+    }
+    return survey;
+}
+
+void CanvasSurvey::readSnapshot(const CanvasCatalogue& catalogue) {
+    const auto log = *CanvasEventLog::url(catalogue.root(), canvas.token, canvas.name.workspaceID);
+    condition = fileExists(log) ? CanvasCondition::logUnused : CanvasCondition::noLog;
+    projection.title = canvas.name.title;
+    const auto text = readFile(canvas.scene, CanvasFileStore::maxSceneBytes);
+    auto document = text ? CanvasDocument::decode(*text) : Result<CanvasDocument, CanvasDocumentError>{};
+    if (text && document) {
+        projection.elements = std::move(document->elements);
+    } else {
+        condition = CanvasCondition::unreadable;
+        trouble = text ? canvas.scene.native() + ": " + document.error().message() : text.error().message();
+    }
+}
+
+void CanvasSurvey::readLog(const CanvasCatalogue& catalogue) {
+    auto history = CanvasHistory::read({catalogue.root()}, canvas.token, canvas.name.workspaceID,
+                                       [](CanvasEvent&&, std::size_t) {});
+    if (!history) {
+        condition = CanvasCondition::unreadable;
+        trouble = history.error().message();
+        return;
+    }
+    projection = std::move(history->projection);
+    if (const auto* stopped = history->outcome.stop()) {
+        condition = CanvasCondition::stopped;
+        stop = *stopped;
+    } else if (const auto* tear = std::get_if<CanvasEventLogOutcome::TrailingTear>(&history->outcome.value)) {
+        condition = CanvasCondition::tornTail;
+        tornBytes = tear->tornBytes;
+    } else if (projection.upToSeq == 0) {
+        condition = CanvasCondition::noLog;
+    }
+}
+
+std::string CanvasSurvey::words(CanvasCondition condition, std::uint64_t tornBytes) {
+    switch (condition) {
+        case CanvasCondition::clean:
+            return "clean";
+        case CanvasCondition::tornTail:
+            return "torn tail of " + std::to_string(tornBytes) + " bytes";
+        case CanvasCondition::stopped:
+            return "stopped: needs recover";
+        case CanvasCondition::noLog:
+            return "no log";
+        case CanvasCondition::logUnused:
+            return "log not in use";
+        case CanvasCondition::unreadable:
+            return "cannot be read: see verify";
+    }
+    return {};
+}
+
+CanvasSurveyListing CanvasSurvey::listing() const {
+    const auto& [id, title, workspaceID, workspaceName] = canvas.name;
+    return {id,
+            title,
+            workspaceID,
+            workspaceName,
+            canvas.engine,
+            projection.upToSeq,
+            static_cast<std::int64_t>(projection.liveElements().size()),
+            condition,
+            words(condition, tornBytes)};
+}
+
+Result<CanvasDocument, std::string> CanvasSurvey::scene() const {
+    if (condition == CanvasCondition::unreadable) return failure(trouble);
+    auto document = CanvasPortableDocument::present(canvas.scene);
+    if (!document)
+        return failure(canvas.scene.native() +
+                       " cannot be read as a scene, and only it holds the view and the images");
+    document->elements = projection.elements;
+    return *std::move(document);
+}
+
+}  // namespace tarvo

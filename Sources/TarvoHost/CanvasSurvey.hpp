@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Canvas/CanvasDocument.hpp"
+#include "Canvas/CanvasProposal.hpp"
+#include "Canvas/Events/CanvasEventLogReader.hpp"
+#include "Canvas/State/CanvasProjection.hpp"
+#include "JSON/JSONCodec.hpp"
+#include "Platform/Result.hpp"
+#include "TarvoHost/CanvasCatalogue.hpp"
+
+namespace tarvo {
+
+/// How a canvas's files are.
+enum class CanvasCondition {
+    clean,
+    /// The log ends within a line; the next start of the host cuts that off.
+    tornTail,
+    /// The log cannot be read past a damaged place.
+    stopped,
+    /// No event was ever kept.
+    noLog,
+    /// There is a log, but the workspace is on the snapshot engine.
+    logUnused,
+    unreadable
+};
+template <>
+inline constexpr auto wire<CanvasCondition> =
+    words<CanvasCondition>({{CanvasCondition::clean, "clean"},
+                            {CanvasCondition::tornTail, "tornTail"},
+                            {CanvasCondition::stopped, "stopped"},
+                            {CanvasCondition::noLog, "noLog"},
+                            {CanvasCondition::logUnused, "logUnused"},
+                            {CanvasCondition::unreadable, "unreadable"}});
+
+/// A line of the list of canvases.
+struct CanvasSurveyListing {
+    std::string id;
+    std::string title;
+    UUID workspaceID;
+    std::string workspaceName;
+    CanvasStorageEngine engine = CanvasStorageEngine::snapshot;
+    std::int64_t revision = 0;
+    /// Those that are not deleted.
+    std::int64_t elementCount = 0;
+    CanvasCondition condition = CanvasCondition::clean;
+    /// The condition in a person's words, short.
+    std::string state;
+};
+template <>
+inline constexpr auto wire<CanvasSurveyListing> = record(
+    required("id", &CanvasSurveyListing::id), required("title", &CanvasSurveyListing::title),
+    required("workspaceID", &CanvasSurveyListing::workspaceID),
+    required("workspaceName", &CanvasSurveyListing::workspaceName),
+    required("engine", &CanvasSurveyListing::engine), required("revision", &CanvasSurveyListing::revision),
+    required("elementCount", &CanvasSurveyListing::elementCount),
+    required("condition", &CanvasSurveyListing::condition), required("state", &CanvasSurveyListing::state));
+
+/// One canvas of a stopped host, as its files tell. Taking it changes no file.
+struct CanvasSurvey {
+    CanvasOnDisk canvas;
+    CanvasCondition condition = CanvasCondition::clean;
+    std::uint64_t tornBytes = 0;
+    /// Of a log that stopped.
+    std::optional<CanvasEventLogStop> stop;
+    /// Why it cannot be read.
+    std::string trouble;
+    /// Of a log that stopped what could be verified; on the snapshot engine what scene and sidecar hold.
+    CanvasProjection projection;
+    std::vector<CanvasProposal> proposals;
+
+    [[nodiscard]] static CanvasSurvey of(const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas);
+
+    /// A condition, short; the bytes are those of a torn tail.
+    [[nodiscard]] static std::string words(CanvasCondition condition, std::uint64_t tornBytes);
+    [[nodiscard]] CanvasSurveyListing listing() const;
+    /// The drawing with the view state and the image files that its scene file has; those of a fresh one when
+    /// it has none. The error is a line for a person.
+    [[nodiscard]] Result<CanvasDocument, std::string> scene() const;
+
+  private:
+    void readSnapshot(const CanvasCatalogue& catalogue);
+    void readLog(const CanvasCatalogue& catalogue);
+};
+
+}  // namespace tarvo
