@@ -50,8 +50,8 @@ MCPToolOutcome proposed(const std::string& canvasID, const CanvasApplyOutcome::P
     answer.set(
         "detail",
         "Your role on this canvas is commenter, so nothing was drawn: the change waits as a proposal "
-        "until the user, or an agent with the role editor, approves it. Tell the user that it waits; do "
-        "not send it again.");
+        "until the user (tarvo canvas approve), or an agent with the role editor, approves it. Tell the "
+        "user that it waits; do not send it again.");
     return MCPToolOutcome::ok(std::move(answer));
 }
 

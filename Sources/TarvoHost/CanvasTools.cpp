@@ -397,11 +397,10 @@ MCPToolOutcome decideProposal(const Call& call, bool approves) {
             "You proposed this change yourself, so someone else must approve it. Tell the user that it "
             "waits.");
     if (!mayEdit && !(isOwn && !approves))
-        return MCPToolOutcome::error(
-            fmt::format("{} needs the role editor or owner on this canvas; yours is {}. Tell the user, who "
-                        "can decide, or "
-                        "give you the role.",
-                        call.tool, wireWord(sight->state.role(actor.id))));
+        return MCPToolOutcome::error(fmt::format(
+            "{} needs the role editor or owner on this canvas; yours is {}. Tell the user, who "
+            "can decide (tarvo canvas approve or reject) or give you the role (tarvo canvas grant).",
+            call.tool, wireWord(sight->state.role(actor.id))));
     if (!approves) {
         const auto rejected = call.canvases.reject(call.canvasID, *id);
         if (!rejected) return MCPToolOutcome::error(rejected.error());

@@ -77,10 +77,11 @@ std::vector<CanvasSurveyListing> OperatorCanvases::list() {
             const auto condition = !sight                  ? CanvasCondition::unreadable
                                    : !each.trouble.empty() ? CanvasCondition::stopped
                                                            : CanvasCondition::clean;
+            const auto state = condition == CanvasCondition::clean ? std::string("in use")
+                                                                   : CanvasSurvey::words(condition, 0);
             const auto count = sight ? sight->state.document.liveElements().size() : 0;
             listings.push_back({each.id, each.title, workspace.id, workspace.name, collection.engine(),
-                                each.revision, static_cast<std::int64_t>(count), condition,
-                                CanvasSurvey::words(condition, 0)});
+                                each.revision, static_cast<std::int64_t>(count), condition, state});
         }
     }
     return listings;

@@ -1,9 +1,7 @@
 #include <fmt/format.h>
-#include <unistd.h>
-
-#include <iostream>
 
 #include "Commands.hpp"
+#include "Confirmation.hpp"
 #include "Printing.hpp"
 #include "TarvoHost/ProjectMaterializer.hpp"
 #include "TarvoHost/ProjectScaffolder.hpp"
@@ -18,17 +16,6 @@ std::filesystem::path targetDirectory(const HostPaths& paths, const InitOptions&
     if (options.isPersonal) return paths.home;
     if (!options.directory.empty()) return std::filesystem::absolute(options.directory);
     return ProjectMaterializer({.home = paths.home}).projectRoot(std::filesystem::current_path());
-}
-
-enum class Answer { yes, no, nobodyToAsk };
-
-Answer ask(const std::string& question) {
-    if (::isatty(STDIN_FILENO) == 0) return Answer::nobodyToAsk;
-    fmt::print("{} [y/N] ", question);
-    std::fflush(stdout);
-    std::string answer;
-    std::getline(std::cin, answer);
-    return answer == "y" || answer == "Y" || answer == "yes" ? Answer::yes : Answer::no;
 }
 
 }  // namespace

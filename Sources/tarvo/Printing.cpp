@@ -31,7 +31,13 @@ void lines(std::string_view text) {
 }
 
 void error(std::string_view text) {
-    fmt::print(stderr, "tarvo: {}\n", text);
+    fmt::print(stderr, "tarvo: ");
+    while (true) {
+        const auto end = text.find('\n');
+        fmt::print(stderr, "{}\n", plain(text.substr(0, end)));
+        if (end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
+    }
 }
 
 void table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,

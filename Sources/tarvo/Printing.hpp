@@ -24,6 +24,7 @@ void table(const std::vector<std::string>& header, const std::vector<std::vector
 void line(std::string_view text);
 /// Text of several lines, each of them made fit for a terminal.
 void lines(std::string_view text);
+/// To standard error; text of several lines may be given, each of them made fit for a terminal.
 void error(std::string_view text);
 
 /// Tells the failure and gives its exit status.

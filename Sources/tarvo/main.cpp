@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "CanvasCommands.hpp"
 #include "Commands.hpp"
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
@@ -163,6 +164,167 @@ void addLimits(CLI::App& app, Action& action) {
     });
 }
 
+void addWorkspace(CLI::App& command, commands::CanvasChoice& which) {
+    command.add_option("--workspace", which.workspace,
+                       "The canvas's workspace, by name or id, where its name alone does not tell");
+}
+
+void addCanvasChoice(CLI::App& command, commands::CanvasChoice& which) {
+    command.add_option("CANVAS", which.canvas, "The canvas, by id or title")->required();
+    addWorkspace(command, which);
+}
+
+void addCanvasReading(CLI::App& canvas, Action& action) {
+    auto json = std::make_shared<bool>(false);
+    auto* list = canvas.add_subcommand("list", "The canvases of all workspaces; also while a host runs");
+    list->add_flag("--json", *json, "A JSON array");
+    list->callback([&action, json] {
+        action = [json](const HostPaths& paths) { return commands::listCanvases(paths, *json); };
+    });
+    auto shown = std::make_shared<commands::CanvasShowOptions>();
+    auto* show = canvas.add_subcommand("show", "What is on a canvas, who may change it, what can be undone");
+    addCanvasChoice(*show, shown->which);
+    show->add_flag("--all", shown->all, "All elements, not only the first ones");
+    show->add_flag("--json", shown->json, "One JSON object, with all elements");
+    show->callback([&action, shown] {
+        action = [shown](const HostPaths& paths) { return commands::showCanvas(paths, *shown); };
+    });
+    auto logged = std::make_shared<commands::CanvasLogOptions>();
+    auto* log = canvas.add_subcommand("log", "What happened to a canvas, newest last");
+    addCanvasChoice(*log, logged->which);
+    log->add_option("--from", logged->fromSeq, "Begin at this event");
+    log->add_option("--limit", logged->limit, "So many events: from there on, or without --from the newest");
+    log->add_flag("--archive", logged->withArchive, "Also the logs that were put away");
+    log->add_flag("--json", logged->json, "One JSON object a line, as in the file");
+    log->callback([&action, logged] {
+        action = [logged](const HostPaths& paths) { return commands::printCanvasLog(paths, *logged); };
+    });
+    auto checked = std::make_shared<commands::CanvasChoice>();
+    auto* verify = canvas.add_subcommand("verify", "Read every file of a canvas, or of all, and tell damage");
+    verify->add_option("CANVAS", checked->canvas, "The canvas, by id or title; by default all");
+    addWorkspace(*verify, *checked);
+    verify->add_flag("--json", *json, "A JSON array");
+    verify->callback([&action, checked, json] {
+        action = [checked, json](const HostPaths& paths) {
+            return commands::verifyCanvases(paths, *checked, *json);
+        };
+    });
+    auto exported = std::make_shared<commands::CanvasExportOptions>();
+    auto* exporting =
+        canvas.add_subcommand("export", "Write a canvas as a scene file that other programs open");
+    addCanvasChoice(*exporting, exported->which);
+    exporting->add_option("FILE", exported->file, "Where to; - is standard output")->required();
+    exporting->add_flag("--svg", exported->asSVG, "A picture instead");
+    exporting->add_flag("--force", exported->replaces, "Replace the file if it is there");
+    exporting->callback([&action, exported] {
+        action = [exported](const HostPaths& paths) { return commands::exportCanvas(paths, *exported); };
+    });
+}
+
+void addCanvasMending(CLI::App& canvas, Action& action) {
+    auto which = std::make_shared<commands::CanvasChoice>();
+    auto name = std::make_shared<std::string>();
+    auto yes = std::make_shared<bool>(false);
+    auto* recover = canvas.add_subcommand("recover", "Put what stops a canvas's log into quarantine");
+    addCanvasChoice(*recover, *which);
+    recover->add_flag("--yes", *yes, "Without asking");
+    recover->callback([&action, which, yes] {
+        action = [which, yes](const HostPaths& paths) {
+            return commands::recoverCanvas(paths, *which, *yes);
+        };
+    });
+    auto* undo = canvas.add_subcommand("undo", "Take a change back");
+    addCanvasChoice(*undo, *which);
+    undo->add_option("TRANSACTION", *name, "The change's id; by default the newest that is not undone");
+    undo->callback([&action, which, name] {
+        action = [which, name](const HostPaths& paths) {
+            return commands::undoOnCanvas(paths, *which, *name);
+        };
+    });
+    auto migration = std::make_shared<commands::CanvasMigrateOptions>();
+    auto* migrate = canvas.add_subcommand("migrate", "Move a workspace's canvases to the event log");
+    auto* workspace = migrate->add_option("WORKSPACE", migration->workspace, "By name or id");
+    migrate->add_flag("--all", migration->all, "All workspaces")->excludes(workspace);
+    migrate->add_flag("--dry-run", migration->isDryRun, "Only tell what would be done");
+    migrate->callback([&action, migration] {
+        if (migration->workspace.empty() && !migration->all) throw CLI::RequiredError("WORKSPACE or --all");
+        action = [migration](const HostPaths& paths) { return commands::migrateCanvases(paths, *migration); };
+    });
+    using Return = int (*)(const HostPaths&, const std::string&, bool);
+    const std::tuple<const char*, const char*, Return> returns[] = {
+        {"rollback", "Move a workspace back, with what its logs say", &commands::rollBackCanvases},
+        {"restore", "Put a workspace's files back as they were before its migration",
+         &commands::restoreCanvases}};
+    for (const auto& [verb, description, run] : returns) {
+        auto* back = canvas.add_subcommand(verb, description);
+        back->add_option("WORKSPACE", *name, "By name or id")->required();
+        back->add_flag("--yes", *yes, "Without asking");
+        const auto call = run;
+        back->callback([&action, call, name, yes] {
+            action = [call, name, yes](const HostPaths& paths) { return call(paths, *name, *yes); };
+        });
+    }
+}
+
+void addCanvasDecisions(CLI::App& canvas, Action& action) {
+    auto which = std::make_shared<commands::CanvasChoice>();
+    auto name = std::make_shared<std::string>();
+    auto role = std::make_shared<std::string>();
+    auto* grant = canvas.add_subcommand("grant", "Give an agent a role on a canvas");
+    addCanvasChoice(*grant, *which);
+    grant->add_option("AGENT", *name, "By name or id; or the id of whoever has a role already")->required();
+    grant->add_option("ROLE", *role, "viewer, commenter, editor or owner")
+        ->required()
+        ->check(CLI::IsMember({"viewer", "commenter", "editor", "owner"}));
+    grant->callback([&action, which, name, role] {
+        action = [which, name, role](const HostPaths& paths) {
+            return commands::grantOnCanvas(paths, *which, *name, *fromWireWord<CanvasRole>(*role));
+        };
+    });
+    auto json = std::make_shared<bool>(false);
+    auto* proposals = canvas.add_subcommand("proposals", "The changes that wait for your decision");
+    addCanvasChoice(*proposals, *which);
+    proposals->add_flag("--json", *json, "A JSON array");
+    proposals->callback([&action, which, json] {
+        action = [which, json](const HostPaths& paths) {
+            return commands::listProposals(paths, *which, *json);
+        };
+    });
+    for (const bool approves : {true, false}) {
+        auto* decide = canvas.add_subcommand(approves ? "approve" : "reject",
+                                             approves ? "Make a proposed change" : "Drop a proposed change");
+        addCanvasChoice(*decide, *which);
+        decide->add_option("PROPOSAL", *name, "The proposal's id, as listed")->required();
+        decide->callback([&action, which, name, approves] {
+            action = [which, name, approves](const HostPaths& paths) {
+                return commands::decideProposal(paths, *which, *name, approves);
+            };
+        });
+    }
+    for (const bool pauses : {true, false}) {
+        auto* pause = canvas.add_subcommand(pauses ? "pause" : "resume",
+                                            pauses ? "Refuse an agent's changes of all canvases for now"
+                                                   : "Let a paused agent's changes through again");
+        auto all = std::make_shared<bool>(false);
+        auto* agent = pause->add_option("AGENT", *name, "By name or id");
+        pause->add_flag("--all", *all, "All agents")->excludes(agent);
+        pause->callback([&action, name, all, pauses] {
+            if (name->empty() && !*all) throw CLI::RequiredError("AGENT or --all");
+            action = [name, pauses](const HostPaths& paths) {
+                return commands::pauseOnCanvases(paths, *name, pauses);
+            };
+        });
+    }
+}
+
+void addCanvas(CLI::App& app, Action& action) {
+    auto* canvas = app.add_subcommand("canvas", "The canvases: their files, their history, who may draw");
+    canvas->require_subcommand(1);
+    addCanvasReading(*canvas, action);
+    addCanvasMending(*canvas, action);
+    addCanvasDecisions(*canvas, action);
+}
+
 void addInit(CLI::App& app, Action& action) {
     auto* init = app.add_subcommand("init", "Set a project up: a .fennimark folder at its root");
     auto options = std::make_shared<commands::InitOptions>();
@@ -268,6 +430,7 @@ int run(int argc, char** argv) {
     addAgent(app, action);
     addTools(app, action);
     addLimits(app, action);
+    addCanvas(app, action);
     addInit(app, action);
     addDoctor(app, action);
     addMaterialize(app, action);

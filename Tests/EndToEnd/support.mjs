@@ -77,9 +77,14 @@ export class Host {
     await this.exit;
   }
 
-  async stop() {
+  /** Ends it and leaves its home as it is. */
+  async end() {
     this.process.kill("SIGTERM");
-    const code = await this.exit;
+    return this.exit;
+  }
+
+  async stop() {
+    const code = await this.end();
     await rm(this.home, { recursive: true, force: true });
     return code;
   }

@@ -25,7 +25,7 @@ std::string pauseText(CanvasPauseReason reason) {
         case CanvasPauseReason::conflictLoop:
             return "was paused after too many conflicts in a row";
         case CanvasPauseReason::allAgents:
-            return "is paused, as all agents are";
+            return "is paused, as all agents are,";
     }
     return {};
 }
@@ -43,7 +43,9 @@ std::string CanvasOperationRejection::message() const {
             [](const Unauthorized& r) {
                 return "The role of " + quotedCanvasID(r.actor) + " on this canvas is " +
                        std::string(wireWord(r.role)) +
-                       ", which does not permit this. Ask an owner of the canvas for a higher role.";
+                       ", which does not permit this. The person you work with can give it a higher one: "
+                       "tarvo canvas grant CANVAS " +
+                       quotedCanvasID(r.actor) + " editor (or owner). Ask them.";
             },
             [](const EmptyPatch& r) {
                 return "The patch of element " + quotedCanvasID(r.id) +
@@ -126,7 +128,7 @@ std::string CanvasOperationRejection::message() const {
             [](const SessionBudgetExhausted& r) {
                 return quotedCanvasID(r.actor) + " has used up its " + std::to_string(r.limit) +
                        " operations of this session. Stop changing canvases and tell the person you work "
-                       "with.";
+                       "with; the count begins anew when the host does.";
             },
             [](const TooManyRetries& r) {
                 return quotedCanvasID(r.actor) + " has retried this operation more than " +
@@ -134,8 +136,12 @@ std::string CanvasOperationRejection::message() const {
                        " times. Read the canvas again with canvas_get_state and do something else.";
             },
             [](const ActorPaused& r) {
+                const bool isAll = r.reason == CanvasPauseReason::allAgents;
                 return quotedCanvasID(r.actor) + " " + pauseText(r.reason) +
-                       " and may not change canvases. Wait until a person resumes it.";
+                       " and may not change canvases. Wait until the person you work with ends that with "
+                       "tarvo canvas resume " +
+                       (isAll ? "--all" : quotedCanvasID(r.actor)) +
+                       "; they may not know of it, so tell them.";
             },
             [](const EmptyOperation&) -> std::string {
                 return "The operation does nothing: it names no elements or no one, or its comment is blank. "

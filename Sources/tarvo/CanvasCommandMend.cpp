@@ -1,0 +1,133 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "CanvasCommands.hpp"
+#include "Commands.hpp"
+#include "Confirmation.hpp"
+#include "Printing.hpp"
+#include "StoppedCanvases.hpp"
+#include "TarvoHost/CanvasChronicle.hpp"
+#include "TarvoHost/CanvasSurvey.hpp"
+#include "TarvoHost/CanvasVerification.hpp"
+#include "TarvoHost/CanvasWorkshop.hpp"
+
+namespace tarvo::commands {
+namespace {
+
+using printing::plain;
+
+void print(const CanvasVerification& verification) {
+    printing::line(fmt::format("\"{}\"  {}  in workspace {}", plain(verification.title),
+                               plain(verification.id), plain(verification.workspaceName)));
+    std::size_t width = 0;
+    for (const auto& finding : verification.findings) width = std::max(width, finding.file.size());
+    for (const auto& finding : verification.findings) {
+        const auto word = finding.kind == CanvasFindingKind::damage  ? "DAMAGE"
+                          : finding.kind == CanvasFindingKind::sound ? "ok"
+                                                                     : "note";
+        printing::line(
+            fmt::format("  {:<6}  {:<{}}  {}", word, plain(finding.file), width, plain(finding.words)));
+    }
+    printing::line("  " + plain(verification.verdict));
+}
+
+std::optional<UUID> newestOrdinary(const std::vector<CanvasUndoableTransaction>& transactions) {
+    for (auto at = transactions.rbegin(); at != transactions.rend(); ++at) {
+        if (at->isOrdinary()) return at->id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int verifyCanvases(const HostPaths& paths, const CanvasChoice& which, bool json) {
+    return withStoppedCanvases(paths, CanvasAccess::read, [&](const CanvasCatalogue& catalogue) {
+        auto canvases = catalogue.canvases();
+        if (!which.canvas.empty()) {
+            auto found = catalogue.find(which.canvas, which.workspace);
+            if (!found) {
+                printing::error(found.error());
+                return failed;
+            }
+            canvases = {*std::move(found)};
+        }
+        bool isClean = catalogue.notices().empty();
+        std::vector<CanvasVerification> verifications;
+        for (const auto& canvas : canvases) {
+            verifications.push_back(CanvasVerification::of(catalogue, canvas));
+            isClean = isClean && verifications.back().isClean;
+            if (!json) print(verifications.back());
+        }
+        if (json) printing::line(encodeJSON(verifications, {.pretty = true}));
+        if (!json && canvases.empty()) printing::line("There are no canvases.");
+        return isClean ? succeeded : failed;
+    });
+}
+
+int recoverCanvas(const HostPaths& paths, const CanvasChoice& which, bool assumesYes) {
+    const auto work = [&](const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas) {
+        const auto survey = CanvasSurvey::of(catalogue, canvas);
+        if (!survey.stop) {
+            const auto verification = CanvasVerification::of(catalogue, canvas);
+            printing::error("The log of \"" + canvas.name.title +
+                            "\" is not stopped: there is nothing to recover." +
+                            (verification.isClean ? "" : " " + verification.verdict));
+            return failed;
+        }
+        printing::line(plain(survey.stop->description()) + ".");
+        const auto log = *CanvasEventLog::url(catalogue.root(), canvas.token, canvas.name.workspaceID);
+        if (const auto cut = CanvasLogCut::of(log, *survey.stop))
+            printing::line("That is " + cut->description() + ".");
+        printing::line(
+            "The scene file keeps the drawing as it last was until a host opens the canvas: copy " +
+            plain(canvas.scene.native()) + " first if you want to keep that.");
+        if (!isConfirmed("Put it into quarantine?", assumesYes)) return failed;
+        const SystemClock clock;
+        const auto moved = CanvasWorkshop(paths, clock).recover(canvas);
+        if (!moved) {
+            printing::error(moved.error());
+            return failed;
+        }
+        const auto kept = moved->lastSeqKept ? fmt::format("revision {}", *moved->lastSeqKept)
+                                             : std::string("an empty log");
+        printing::line(fmt::format("{} bytes are in {}; the canvas opens at {}.", moved->byteCount,
+                                   moved->url ? plain(moved->url->native()) : "no file", kept));
+        return succeeded;
+    };
+    return withStoppedCanvas(paths, CanvasAccess::change, which.canvas, which.workspace, work);
+}
+
+int undoOnCanvas(const HostPaths& paths, const CanvasChoice& which, const std::string& transaction) {
+    const auto work = [&](const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas) {
+        const auto refuse = [](const std::string& words) {
+            printing::error(words);
+            return failed;
+        };
+        auto meant = UUID::parse(transaction);
+        if (!meant && !transaction.empty())
+            return refuse(transaction +
+                          " is no transaction's id. tarvo canvas show lists those that can be "
+                          "undone.");
+        if (!meant && canvas.engine == CanvasStorageEngine::eventLog) {
+            const auto survey = CanvasSurvey::of(catalogue, canvas);
+            meant =
+                newestOrdinary(CanvasUndoableTransaction::of(catalogue.root(), canvas, survey.projection));
+            if (!meant)
+                return refuse("No change by a person or an agent is left to undo on \"" + canvas.name.title +
+                              "\".");
+        }
+        const SystemClock clock;
+        const auto undone = CanvasWorkshop(paths, clock).undo(canvas, meant.value_or(UUID{}));
+        if (!undone) return refuse(undone.error());
+        printing::line(fmt::format("Transaction {} is undone; \"{}\" is at revision {}.", meant->text(),
+                                   plain(canvas.name.title), undone->revision));
+        printing::line(fmt::format("To do it again, undo the undo: tarvo canvas undo {} {}",
+                                   plain(canvas.name.id), undone->transactionID.text()));
+        if (undone->sceneTrouble.empty()) return succeeded;
+        return refuse("The scene file does not show it yet: " + undone->sceneTrouble);
+    };
+    return withStoppedCanvas(paths, CanvasAccess::change, which.canvas, which.workspace, work);
+}
+
+}  // namespace tarvo::commands
