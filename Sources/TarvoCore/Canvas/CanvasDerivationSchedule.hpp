@@ -70,8 +70,10 @@ class CanvasDerivationSchedule {
             for (auto other = pending_.begin(); other != pending_.end(); ++other) {
                 if (other->second < first->second) first = other;
             }
-            if (!isClosing_ && flushes_ == 0 && Clock::now() < first->second) {
-                changed_.wait_until(guard, first->second);
+            // A copy: the canvas may be taken off the list during the wait.
+            const auto due = first->second;
+            if (!isClosing_ && flushes_ == 0 && Clock::now() < due) {
+                changed_.wait_until(guard, due);
                 continue;
             }
             const auto canvas = first->first;
