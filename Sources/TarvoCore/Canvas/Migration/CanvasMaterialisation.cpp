@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "Canvas/CanvasHistory.hpp"
-#include "Canvas/CanvasIdentifier.hpp"
-#include "Canvas/Events/CanvasEventLog.hpp"
-#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Platform/Files.hpp"
 
 namespace tarvo {
@@ -124,21 +119,6 @@ class Canvas {
 };
 
 }  // namespace
-
-std::vector<std::string> CanvasMaterialisation::canvases(const CanvasMigrationLayout& layout) {
-    std::set<std::string> tokens;
-    const auto entries = listDirectory(layout.workspace());
-    if (!entries) return {};
-    for (const auto& entry : *entries) {
-        const std::string_view name(entry.name);
-        for (const auto suffix : {CanvasEventLog::fileSuffix, CanvasStoreLayout::snapshotSuffix}) {
-            if (entry.kind != FileKind::file || !name.ends_with(suffix)) continue;
-            const auto token = name.substr(0, name.size() - suffix.size());
-            if (CanvasIdentifier::sanitized(token) == token) tokens.emplace(token);
-        }
-    }
-    return {tokens.begin(), tokens.end()};
-}
 
 CanvasMaterialisation CanvasMaterialisation::materialise(CanvasMigrationTools& tools,
                                                          CanvasMigrationBackup::SettingAside& aside,

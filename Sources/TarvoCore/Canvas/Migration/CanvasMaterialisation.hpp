@@ -2,11 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "Canvas/Migration/CanvasMigrationBackup.hpp"
 #include "Canvas/Migration/CanvasMigrationFailure.hpp"
-#include "Canvas/Migration/CanvasMigrationLayout.hpp"
 #include "Canvas/Migration/CanvasMigrationTools.hpp"
 
 namespace tarvo {
@@ -20,9 +18,6 @@ struct CanvasMaterialisation {
     std::optional<CanvasMigrationFailure> failure;
     /// The failure may be gone when it is tried again: something could not be written.
     bool mayBeTriedAgain = false;
-
-    /// The tokens of the workspace's canvases that have an event history.
-    [[nodiscard]] static std::vector<std::string> canvases(const CanvasMigrationLayout& layout);
 
     /// The scene keeps its view state and files; the sidecar its activity, proposals and provenance. A canvas
     /// without events is left alone. A scene that cannot be read is not written over; a sidecar that cannot

@@ -25,8 +25,13 @@ using CanvasMigrationBackup::File;
 template <class T>
 using Outcome = CanvasMigrationBackup::Outcome<T>;
 
-auto fail(const fs::path& path, std::string_view whatCouldNotBe) {
-    return failure(path.native() + " could not be " + std::string(whatCouldNotBe));
+constexpr std::string_view notCreated = " could not be created";
+constexpr std::string_view notCopied = " could not be copied";
+constexpr std::string_view notSetAside = " could not be set aside";
+constexpr std::string_view notRestored = " could not be restored";
+
+auto fail(const fs::path& path, std::string_view what) {
+    return failure(path.native() + std::string(what));
 }
 
 bool isThere(const fs::path& path) {
@@ -63,10 +68,10 @@ std::optional<std::int64_t> copied(const fs::path& from, const fs::path& to) {
 }
 
 Outcome<void> makeStaging(const CanvasMigrationLayout& layout) {
-    if (!layout.makeDirectory()) return fail(layout.directory(), "created");
+    if (!layout.makeDirectory()) return fail(layout.directory(), notCreated);
     std::error_code failed;
     fs::remove_all(layout.staging(), failed);
-    if (failed || !createDirectories(layout.staging())) return fail(layout.staging(), "created");
+    if (failed || !createDirectories(layout.staging())) return fail(layout.staging(), notCreated);
     return {};
 }
 
@@ -76,7 +81,7 @@ Outcome<std::vector<std::string>> CanvasMigrationBackup::backupSources(const Can
     std::vector<std::string> names;
     const auto entries = listDirectory(layout.workspace());
     if (!entries && entries.error().code == ENOENT) return names;
-    if (!entries) return fail(layout.workspace(), "copied");
+    if (!entries) return fail(layout.workspace(), notCopied);
     for (const auto& entry : *entries) {
         if (entry.kind == FileKind::file && !CanvasMigrationLayout::isExcludedFromBackup(entry.name))
             names.push_back(entry.name);
@@ -91,21 +96,21 @@ Outcome<std::vector<File>> CanvasMigrationBackup::makeBackup(const CanvasMigrati
     std::vector<File> files;
     for (const auto& name : *names) {
         const auto length = copied(layout.workspace() / name, layout.staging() / name);
-        if (!length) return fail(layout.workspace() / name, "copied");
+        if (!length) return fail(layout.workspace() / name, notCopied);
         files.push_back({name, *length});
     }
     if (isThere(layout.backup())) {
         SettingAside aside(layout);
         if (auto moved = aside.setAside(layout.backup()); !moved) return failure(moved.error());
     }
-    if (!renameFile(layout.staging(), layout.backup())) return fail(layout.backup(), "created");
+    if (!renameFile(layout.staging(), layout.backup())) return fail(layout.backup(), notCreated);
     return files;
 }
 
 Outcome<File> CanvasMigrationBackup::addToBackup(const CanvasMigrationLayout& layout,
                                                  const std::string& name) {
     const auto length = copied(layout.workspace() / name, layout.backup() / name);
-    if (!length) return fail(layout.workspace() / name, "copied");
+    if (!length) return fail(layout.workspace() / name, notCopied);
     return File{name, *length};
 }
 
@@ -114,14 +119,14 @@ Outcome<void> CanvasMigrationBackup::stageBackup(const CanvasMigrationLayout& la
     if (auto made = makeStaging(layout); !made) return made;
     for (const auto& file : files) {
         const auto length = copied(layout.backup() / file.relativePath, layout.staging() / file.relativePath);
-        if (length != file.byteCount) return fail(layout.backup() / file.relativePath, "restored");
+        if (length != file.byteCount) return fail(layout.backup() / file.relativePath, notRestored);
     }
     return {};
 }
 
 Outcome<void> CanvasMigrationBackup::putBack(const CanvasMigrationLayout& layout, const std::string& name) {
     if (!renameFile(layout.staging() / name, layout.workspace() / name))
-        return fail(layout.workspace() / name, "restored");
+        return fail(layout.workspace() / name, notRestored);
     return {};
 }
 
@@ -134,7 +139,7 @@ Outcome<void> CanvasMigrationBackup::SettingAside::setAside(const fs::path& file
     }
     const bool isOwn = file.parent_path() == layout_.directory();
     const auto to = directory_ / file.lexically_relative(isOwn ? layout_.directory() : layout_.workspace());
-    if (!createDirectories(to.parent_path()) || !renameFile(file, to)) return fail(file, "set aside");
+    if (!createDirectories(to.parent_path()) || !renameFile(file, to)) return fail(file, notSetAside);
     ++fileCount_;
     return {};
 }

@@ -17,20 +17,20 @@ namespace {
 namespace fs = std::filesystem;
 using Failure = CanvasMigrationFailure;
 
+std::string sidecarName(const std::string& token) {
+    return token + std::string(CanvasFileStore::sidecarSuffix);
+}
+
 class Search {
   public:
-    Search(const CanvasFileStore& fileStore, const UUID& workspaceID, const CanvasActor& adoptingAs)
-        : fileStore_(fileStore),
-          workspaceID_(workspaceID),
-          adoptingAs_(adoptingAs),
-          directory_(CanvasStoreLayout::workspaceDirectory(fileStore.root(), workspaceID)) {
+    Search(const CanvasFileStore& fileStore, const UUID& workspaceID)
+        : directory_(CanvasStoreLayout::workspaceDirectory(fileStore.root(), workspaceID)) {
         const auto entries = listDirectory(directory_);
-        if (!entries) {
-            if (entries.error().code != ENOENT)
-                found_.failures.push_back({std::nullopt, {Failure::StateRefused{entries.error().message()}}});
-            return;
+        if (entries) {
+            for (const auto& entry : *entries) kinds_.emplace(entry.name, entry.kind);
+        } else if (entries.error().code != ENOENT) {
+            found_.failures.push_back({std::nullopt, {Failure::StateRefused{entries.error().message()}}});
         }
-        for (const auto& entry : *entries) kinds_.emplace(entry.name, entry.kind);
     }
 
     CanvasMigrationDiscovery run(const std::function<bool(const std::string& token)>& isOwnedByLog) {
@@ -40,15 +40,17 @@ class Search {
             if (kind != FileKind::file || name.front() == '.' || file.extension() != extension) continue;
             const auto stem = file.stem().string();
             const auto token = CanvasIdentifier::sanitized(stem);
+            const auto isTaken = [&] {
+                return kinds_.count(*token + extension) > 0 || !taken_.insert(*token).second;
+            };
             if (!token) {
                 fail(stem, Failure::UnusableIdentifier{});
-            } else if (*token != stem &&
-                       (kinds_.count(*token + extension) > 0 || !taken_.insert(*token).second)) {
+            } else if (*token != stem && isTaken()) {
                 fail(stem, Failure::NormalizedNameTaken{*token});
             } else if (isOwnedByLog(*token)) {
                 ++found_.ownedByLogCount;
             } else {
-                take(*token, directory_ / file);
+                found_.sources.push_back({*token, directory_ / file, sidecarFile(*token)});
             }
         }
         return std::move(found_);
@@ -59,37 +61,13 @@ class Search {
         found_.failures.push_back({canvasID, {std::move(reason)}});
     }
 
-    void take(const std::string& token, fs::path file) {
-        const auto text = readFile(file, CanvasFileStore::maxSceneBytes);
-        std::optional<CanvasDocument> document;
-        if (text) {
-            if (auto decoded = CanvasDocument::decode(*text)) document = *std::move(decoded);
-        }
-        if (!document) return fail(token, Failure::SceneUnreadable{file.native()});
-        if (auto ids = CanvasMigrationPlanner::duplicateElementIDs(*document); !ids.empty())
-            return fail(token, Failure::DuplicateElementIDs{std::move(ids)});
-        auto sidecar = readSidecar(token);
-        const auto state = sidecar ? CanvasMigrationSource::SidecarFile::readable
-                           : kinds_.count(sidecarName(token)) == 0
-                               ? CanvasMigrationSource::SidecarFile::missing
-                               : CanvasMigrationSource::SidecarFile::unreadable;
-        if (!sidecar) sidecar = CanvasFileStore::adoptedSidecar(token, file, adoptingAs_);
-        found_.sources.push_back({token, std::move(file), *std::move(document), *std::move(sidecar), state});
-    }
-
-    static std::string sidecarName(const std::string& token) {
-        return token + std::string(CanvasFileStore::sidecarSuffix);
-    }
-
-    [[nodiscard]] std::optional<CanvasSidecar> readSidecar(const std::string& token) const {
+    [[nodiscard]] CanvasMigrationSource::SidecarFile sidecarFile(const std::string& token) const {
+        using SidecarFile = CanvasMigrationSource::SidecarFile;
         const auto found = kinds_.find(sidecarName(token));
-        if (found == kinds_.end() || found->second != FileKind::file) return std::nullopt;
-        return fileStore_.loadSidecar(token, workspaceID_);
+        if (found == kinds_.end()) return SidecarFile::missing;
+        return found->second == FileKind::file ? SidecarFile::regular : SidecarFile::other;
     }
 
-    const CanvasFileStore& fileStore_;
-    const UUID& workspaceID_;
-    const CanvasActor& adoptingAs_;
     const fs::path directory_;
     std::map<std::string, FileKind> kinds_;
     /// Normalised names that scenes are going to have.
@@ -99,10 +77,25 @@ class Search {
 
 }  // namespace
 
+Result<CanvasMigrationSource::Contents, Failure::Reason> CanvasMigrationSource::read(
+    const CanvasFileStore& fileStore, const UUID& workspaceID, const CanvasActor& adoptingAs) const {
+    const auto fail = [](Failure::Case reason) { return failure(Failure::Reason{std::move(reason)}); };
+    const auto text = readFile(file, CanvasFileStore::maxSceneBytes);
+    if (!text) return fail(Failure::SceneUnreadable{file.native()});
+    auto document = CanvasDocument::decode(*text);
+    if (!document) return fail(Failure::SceneUnreadable{file.native()});
+    if (auto ids = CanvasMigrationPlanner::duplicateElementIDs(*document); !ids.empty())
+        return fail(Failure::DuplicateElementIDs{std::move(ids)});
+    std::optional<CanvasSidecar> sidecar;
+    if (sidecarFile == SidecarFile::regular) sidecar = fileStore.loadSidecar(token, workspaceID);
+    if (sidecar) return Contents{{*std::move(document), *std::move(sidecar)}, false};
+    return Contents{{*std::move(document), CanvasFileStore::adoptedSidecar(token, file, adoptingAs)}, true};
+}
+
 CanvasMigrationDiscovery CanvasMigrationDiscovery::discover(
-    const CanvasFileStore& fileStore, const UUID& workspaceID, const CanvasActor& adoptingAs,
+    const CanvasFileStore& fileStore, const UUID& workspaceID,
     const std::function<bool(const std::string& token)>& isOwnedByLog) {
-    return Search(fileStore, workspaceID, adoptingAs).run(isOwnedByLog);
+    return Search(fileStore, workspaceID).run(isOwnedByLog);
 }
 
 }  // namespace tarvo

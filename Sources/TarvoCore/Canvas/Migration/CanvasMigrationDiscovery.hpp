@@ -6,44 +6,47 @@
 #include <string>
 #include <vector>
 
-#include "Canvas/CanvasDocument.hpp"
 #include "Canvas/CanvasFileStore.hpp"
-#include "Canvas/CanvasSidecar.hpp"
+#include "Canvas/CanvasRecord.hpp"
 #include "Canvas/Migration/CanvasMigrationFailure.hpp"
+#include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
 
 namespace tarvo {
 
-/// A scene that can be migrated.
+/// A scene to migrate.
 struct CanvasMigrationSource {
-    enum class SidecarFile {
-        readable,
-        missing,
-        /// It is there and stays as it is; `sidecar` is a fresh one.
-        unreadable
-    };
+    /// What stands where the scene's sidecar belongs.
+    enum class SidecarFile { regular, missing, other };
 
     std::string token;
     /// Where the scene lies now; under another name than its token makes when somebody dropped it there.
     std::filesystem::path file;
-    CanvasDocument document;
-    CanvasSidecar sidecar;
-    SidecarFile sidecarFile = SidecarFile::readable;
+    SidecarFile sidecarFile = SidecarFile::regular;
 
     [[nodiscard]] bool needsRename() const { return file.stem() != token; }
+
+    struct Contents {
+        CanvasRecord record;
+        /// No sidecar could be read; the record's is a fresh one.
+        bool isSidecarAdopted = false;
+    };
+    /// Scene and sidecar. A scene without a readable sidecar gets one owned by `adoptingAs`.
+    [[nodiscard]] Result<Contents, CanvasMigrationFailure::Reason> read(const CanvasFileStore& fileStore,
+                                                                        const UUID& workspaceID,
+                                                                        const CanvasActor& adoptingAs) const;
 };
 
-/// The scenes of a workspace, as they are found. Nothing is changed by looking.
+/// The scenes of a workspace, found by their names. Nothing is changed by looking.
 struct CanvasMigrationDiscovery {
     std::vector<CanvasMigrationSource> sources;
-    /// Canvases whose event log is the truth already; their scenes are not looked at.
+    /// Canvases whose event log is the truth already; their scenes are not migrated.
     std::size_t ownedByLogCount = 0;
     std::vector<CanvasMigrationFailure> failures;
 
-    /// Hidden files, links and directories are passed over. A scene without a readable sidecar gets one owned
-    /// by `adoptingAs`.
+    /// Hidden files, links and directories are passed over.
     [[nodiscard]] static CanvasMigrationDiscovery discover(
-        const CanvasFileStore& fileStore, const UUID& workspaceID, const CanvasActor& adoptingAs,
+        const CanvasFileStore& fileStore, const UUID& workspaceID,
         const std::function<bool(const std::string& token)>& isOwnedByLog);
 };
 

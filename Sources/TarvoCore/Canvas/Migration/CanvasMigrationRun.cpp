@@ -70,9 +70,8 @@ CanvasMigrationReport CanvasMigrationRun::perform(bool apply) {
         report_.backupFileCount = journal_.backup->files.size();
     }
 
-    auto found =
-        CanvasMigrationDiscovery::discover(tools_.fileStore, workspaceID_, tools_.localActor,
-                                           [this](const std::string& token) { return isOwnedByLog(token); });
+    auto found = CanvasMigrationDiscovery::discover(
+        tools_.fileStore, workspaceID_, [this](const std::string& token) { return isOwnedByLog(token); });
     report_.canvasesAlreadyMigrated = found.ownedByLogCount;
     report_.failures = std::move(found.failures);
     if (!apply) {
@@ -108,7 +107,12 @@ bool CanvasMigrationRun::isOwnedByLog(const std::string& token) const {
 
 Result<CanvasMigrationRun::Preparation, Failure::Reason> CanvasMigrationRun::prepare(
     const CanvasMigrationSource& source) const {
-    const auto scene = source.document.encoded();
+    auto contents = source.read(tools_.fileStore, workspaceID_, tools_.localActor);
+    if (!contents) return failure(contents.error());
+    const auto& document = contents->record.document;
+    const auto& sidecar = contents->record.sidecar;
+    // Defaults that the scene leaves out are written into a derived one.
+    const auto scene = document.encoded();
     if (!scene || scene->size() > CanvasFileStore::maxSceneBytes) {
         return reason(Failure::DerivationRefused{
             scene ? "the scene would have " + std::to_string(scene->size()) + " bytes, the limit is " +
@@ -118,16 +122,17 @@ Result<CanvasMigrationRun::Preparation, Failure::Reason> CanvasMigrationRun::pre
     const auto held = projectionOnDisk(source.token);
     if (!held) return failure(held.error());
     Preparation preparation;
-    preparation.beginsAnew = !Planner::canKeepHistory(*held, source.document);
+    preparation.beginsAnew = !Planner::canKeepHistory(*held, document);
     const auto base = preparation.beginsAnew ? CanvasProjection{} : *held;
     // A log goes on under the id that it began with.
-    preparation.address = {base.canvasID.value_or(source.sidecar.id), workspaceID_};
-    preparation.fingerprint = Planner::fingerprint(source.document, source.sidecar);
-    preparation.events = Planner::plan(base, source.document, source.sidecar, preparation.fingerprint);
+    preparation.address = {base.canvasID.value_or(sidecar.id), workspaceID_};
+    preparation.fingerprint = Planner::fingerprint(document, sidecar);
+    preparation.events = Planner::plan(base, document, sidecar, preparation.fingerprint);
     const auto* entry = journal_.entry(source.token);
     preparation.isSeeded = preparation.events.empty() && entry != nullptr &&
                            entry->fingerprint == preparation.fingerprint &&
                            std::holds_alternative<Journal::Seeded>(entry->state);
+    preparation.contents = *std::move(contents);
     return preparation;
 }
 
@@ -135,17 +140,16 @@ void CanvasMigrationRun::foresee(const std::vector<CanvasMigrationSource>& sourc
     for (const auto& source : sources) {
         const auto preparation = prepare(source);
         if (!preparation) {
-            fail(source.sidecar.id, preparation.error());
+            fail(source.token, preparation.error());
         } else if (preparation->isSeeded) {
             ++report_.canvasesAlreadyMigrated;
         } else {
             ++report_.canvasesSeeded;
             report_.eventsAppended += preparation->events.size();
             report_.elementsSeeded += elementCount(preparation->events);
-            report_.sidecarsAdopted +=
-                source.sidecarFile != CanvasMigrationSource::SidecarFile::readable ? 1 : 0;
+            report_.sidecarsAdopted += preparation->contents.isSidecarAdopted ? 1 : 0;
             report_.canvasesRenamed += source.needsRename() ? 1 : 0;
-            report_.proposalsLeftInSidecars += source.sidecar.proposals.size();
+            report_.proposalsLeftInSidecars += preparation->contents.record.sidecar.proposals.size();
         }
     }
 }
@@ -179,7 +183,7 @@ Result<void, std::string> CanvasMigrationRun::backUpNewcomer(const CanvasMigrati
     };
     if (std::any_of(files.begin(), files.end(), isOfToken)) return {};
     std::vector<std::string> names{source.file.filename().string()};
-    if (source.sidecarFile == CanvasMigrationSource::SidecarFile::readable)
+    if (source.sidecarFile == CanvasMigrationSource::SidecarFile::regular)
         names.push_back(sidecarName(source.token));
     for (const auto& name : names) {
         auto file = CanvasMigrationBackup::addToBackup(layout_, name);
@@ -193,50 +197,45 @@ Result<void, std::string> CanvasMigrationRun::backUpNewcomer(const CanvasMigrati
 // Migrating a canvas
 
 CanvasMigrationRun::Next CanvasMigrationRun::migrate(const CanvasMigrationSource& source) {
-    auto preparation = prepare(source);
+    const auto preparation = prepare(source);
     if (preparation && preparation->isSeeded) {
         ++report_.canvasesAlreadyMigrated;
         return Next::goOn;
     }
-    Journal::Entry entry{.canvasID = source.sidecar.id, .fingerprint = {}, .state = Journal::Claimed{}};
+    const auto* known = journal_.entry(source.token);
+    auto entry = known != nullptr ? *known : Journal::Entry{};
     const auto canvasFailed = [&](Reason why) {
         entry.state = Journal::Failed{why.description()};
-        fail(source.sidecar.id, std::move(why));
-        // Without this note the next run finds the canvas claimed, and takes it up again all the same.
+        fail(entry.canvasID, std::move(why));
         return writeEntry(source.token, entry) ? Next::goOn : Next::stop;
     };
     if (!preparation) {
-        // Whether its migration ended is not known any more; what is known of it is kept.
-        if (const auto* known = journal_.entry(source.token)) entry = *known;
+        if (entry.canvasID.empty()) entry.canvasID = source.token;
         return canvasFailed(preparation.error());
     }
-    const auto& [address, fingerprint, events, beginsAnew, isSeeded] = *preparation;
-    if (const auto* known = journal_.entry(source.token);
-        known != nullptr && known->fingerprint == fingerprint && !beginsAnew)
-        entry.eventCount = known->eventCount;
-    entry.canvasID = address.canvasID;
-    entry.fingerprint = fingerprint;
+    if (preparation->beginsAnew || entry.fingerprint != preparation->fingerprint) entry.eventCount = 0;
+    entry.canvasID = preparation->address.canvasID;
+    entry.fingerprint = preparation->fingerprint;
+    entry.state = Journal::Claimed{};
     if (const auto saved = backUpNewcomer(source); !saved) {
-        fail(source.sidecar.id, {Failure::BackupFailed{saved.error()}});
+        fail(entry.canvasID, {Failure::BackupFailed{saved.error()}});
         return Next::goOn;
     }
     journal_.phase = Journal::Phase::seeding;
     if (!writeEntry(source.token, entry)) return Next::stop;
-    if (auto ready = makeReady(source, *preparation); !ready) return canvasFailed(ready.error());
+    if (const auto ready = makeReady(source, *preparation); !ready) return canvasFailed(ready.error());
 
-    const OpenMeanwhile open{tools_.store, address};
-    const auto seeded = seed(source, *preparation, entry);
-    if (!seeded) {
+    const OpenMeanwhile open{tools_.store, preparation->address};
+    if (const auto seeded = seed(*preparation, entry); !seeded) {
         if (const auto* why = std::get_if<Reason>(&seeded.error())) return canvasFailed(*why);
         report_.wasInterrupted = true;
         (void)writeEntry(source.token, entry);
         return Next::stop;
     }
     if (!writeEntry(source.token, entry)) return Next::stop;
-    if (const auto derived = deriveAndConfirm(source, address); !derived)
-        return canvasFailed(derived.error());
+    if (const auto derived = deriveAndConfirm(*preparation); !derived) return canvasFailed(derived.error());
     ++report_.canvasesSeeded;
-    report_.proposalsLeftInSidecars += source.sidecar.proposals.size();
+    report_.proposalsLeftInSidecars += preparation->contents.record.sidecar.proposals.size();
     return Next::goOn;
 }
 
@@ -249,12 +248,10 @@ Result<void, Failure::Reason> CanvasMigrationRun::makeReady(const CanvasMigratio
         if (!renamed) return reason(Failure::RenameFailed{source.file.native()});
         ++report_.canvasesRenamed;
     }
-    if (source.sidecarFile != CanvasMigrationSource::SidecarFile::readable) ++report_.sidecarsAdopted;
-    if (source.sidecarFile == CanvasMigrationSource::SidecarFile::missing) {
-        const auto text = encodeJSON(source.sidecar, storedJSON);
-        if (!writeFileAtomically(layout_.workspace() / sidecarName(source.token), text))
-            return reason(Failure::AppendFailed{"the sidecar could not be written"});
-    }
+    if (preparation.contents.isSidecarAdopted) ++report_.sidecarsAdopted;
+    if (source.sidecarFile == CanvasMigrationSource::SidecarFile::missing &&
+        !tools_.fileStore.saveSidecar(preparation.contents.record.sidecar, workspaceID_).get())
+        return reason(Failure::AppendFailed{"the sidecar could not be written"});
     if (!preparation.beginsAnew) return {};
     CanvasMigrationBackup::SettingAside aside(layout_);
     auto moved =
@@ -263,10 +260,21 @@ Result<void, Failure::Reason> CanvasMigrationRun::makeReady(const CanvasMigratio
     return {};
 }
 
-Result<void, std::variant<Failure::Reason, CanvasMigrationInterrupted>> CanvasMigrationRun::append(
-    const Preparation& preparation, Journal::Entry& entry) {
+Result<void, CanvasMigrationRun::Stop> CanvasMigrationRun::seed(const Preparation& preparation,
+                                                                Journal::Entry& entry) {
+    if (auto appended = append(preparation, entry); !appended) return appended;
+    const auto head = confirmSeeded(preparation);
+    if (!head) return failure(Stop(head.error()));
+    entry.state = Journal::Seeded{};
+    entry.lastSeq = *head;
+    entry.proposalsLeftInSidecar =
+        static_cast<std::int64_t>(preparation.contents.record.sidecar.proposals.size());
+    return {};
+}
+
+Result<void, CanvasMigrationRun::Stop> CanvasMigrationRun::append(const Preparation& preparation,
+                                                                  Journal::Entry& entry) {
     const CanvasProvenance provenance{CanvasProvenance::Migrated{std::string(Planner::migrationSource)}};
-    using Stop = std::variant<Failure::Reason, CanvasMigrationInterrupted>;
     const auto& events = preparation.events;
     for (std::size_t index = 0; index < events.size(); ++index) {
         const CanvasMigrationCheckpoint checkpoint{preparation.address.canvasID, index, events.size()};
@@ -282,40 +290,30 @@ Result<void, std::variant<Failure::Reason, CanvasMigrationInterrupted>> CanvasMi
     return {};
 }
 
-Result<void, std::variant<Failure::Reason, CanvasMigrationInterrupted>> CanvasMigrationRun::seed(
-    const CanvasMigrationSource& source, const Preparation& preparation, Journal::Entry& entry) {
-    if (auto appended = append(preparation, entry); !appended) return appended;
-    const auto head = confirmSeeded(source, preparation);
-    if (!head) return failure(std::variant<Reason, CanvasMigrationInterrupted>(head.error()));
-    entry.state = Journal::Seeded{};
-    entry.lastSeq = *head;
-    entry.proposalsLeftInSidecar = static_cast<std::int64_t>(source.sidecar.proposals.size());
-    return {};
-}
-
-Result<std::int64_t, Failure::Reason> CanvasMigrationRun::confirmSeeded(const CanvasMigrationSource& source,
-                                                                        const Preparation& preparation) {
+Result<std::int64_t, Failure::Reason> CanvasMigrationRun::confirmSeeded(const Preparation& preparation) {
     const auto projection = tools_.store.projection(preparation.address);
     if (!projection) return reason(Failure::AppendFailed{projection.error().message()});
-    if (!Planner::canKeepHistory(*projection, source.document) ||
-        !Planner::plan(*projection, source.document, source.sidecar, preparation.fingerprint).empty())
+    const auto& record = preparation.contents.record;
+    if (!Planner::canKeepHistory(*projection, record.document) ||
+        !Planner::plan(*projection, record.document, record.sidecar, preparation.fingerprint).empty())
         return reason(Failure::AppendFailed{"the log does not come to what the scene says"});
     return projection->upToSeq;
 }
 
-Result<void, Failure::Reason> CanvasMigrationRun::deriveAndConfirm(const CanvasMigrationSource& source,
-                                                                   const CanvasAddress& address) {
+Result<void, Failure::Reason> CanvasMigrationRun::deriveAndConfirm(const Preparation& preparation) {
+    const auto& address = preparation.address;
     const auto derived = tools_.store.derive(address);
     if (!derived) return reason(Failure::DerivationRefused{derived.error().message()});
     if (const auto* trouble = std::get_if<CanvasRepairTask::Kind>(&derived->value))
         return reason(Failure::DerivationRefused{CanvasRepairTask::description(*trouble)});
-    const auto scene = *tools_.fileStore.sceneURL(source.token, workspaceID_);
+    const auto scene = *tools_.fileStore.sceneURL(address.canvasID, workspaceID_);
     const auto text = readFile(scene, CanvasFileStore::maxSceneBytes);
     const auto projection = tools_.store.projection(address);
     if (text && projection) {
+        const auto& source = preparation.contents.record.document;
         const auto document = CanvasDocument::decode(*text);
-        if (document && document->elements == projection->elements &&
-            document->appState == source.document.appState && document->files == source.document.files)
+        if (document && document->elements == projection->elements && document->appState == source.appState &&
+            document->files == source.files)
             return {};
     }
     return reason(Failure::DerivationRefused{scene.native() + " does not hold what was written"});

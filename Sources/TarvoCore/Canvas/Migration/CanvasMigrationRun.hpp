@@ -32,6 +32,7 @@ class CanvasMigrationRun {
     using Reason = CanvasMigrationFailure::Reason;
     /// What a canvas needs to be migrated.
     struct Preparation {
+        CanvasMigrationSource::Contents contents;
         CanvasAddress address;
         std::string fingerprint;
         std::vector<CanvasPlannedEvent> events;
@@ -50,18 +51,16 @@ class CanvasMigrationRun {
     [[nodiscard]] bool backUp();
     [[nodiscard]] Result<void, std::string> backUpNewcomer(const CanvasMigrationSource& source);
     [[nodiscard]] Next migrate(const CanvasMigrationSource& source);
-    [[nodiscard]] Result<void, std::variant<Reason, CanvasMigrationInterrupted>> seed(
-        const CanvasMigrationSource& source, const Preparation& preparation,
-        CanvasMigrationJournal::Entry& entry);
     [[nodiscard]] Result<void, Reason> makeReady(const CanvasMigrationSource& source,
                                                  const Preparation& preparation);
-    [[nodiscard]] Result<void, std::variant<Reason, CanvasMigrationInterrupted>> append(
-        const Preparation& preparation, CanvasMigrationJournal::Entry& entry);
+    using Stop = std::variant<Reason, CanvasMigrationInterrupted>;
+    [[nodiscard]] Result<void, Stop> seed(const Preparation& preparation,
+                                          CanvasMigrationJournal::Entry& entry);
+    [[nodiscard]] Result<void, Stop> append(const Preparation& preparation,
+                                            CanvasMigrationJournal::Entry& entry);
     /// Whether the canvas's log says what the scene says; its head.
-    [[nodiscard]] Result<std::int64_t, Reason> confirmSeeded(const CanvasMigrationSource& source,
-                                                             const Preparation& preparation);
-    [[nodiscard]] Result<void, Reason> deriveAndConfirm(const CanvasMigrationSource& source,
-                                                        const CanvasAddress& address);
+    [[nodiscard]] Result<std::int64_t, Reason> confirmSeeded(const Preparation& preparation);
+    [[nodiscard]] Result<void, Reason> deriveAndConfirm(const Preparation& preparation);
     void finish();
 
     void fail(std::optional<std::string> canvasID, Reason reason);

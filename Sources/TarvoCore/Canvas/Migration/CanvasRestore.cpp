@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMaterialisation.hpp"
 
 namespace tarvo {
@@ -104,7 +105,7 @@ CanvasMigrationBackup::Outcome<void> CanvasRestore::setAsideWhatIs(
 bool CanvasRestore::bringLaterCanvases() {
     CanvasMigrationBackup::SettingAside aside(layout_);
     bool isDone = true;
-    for (const auto& token : CanvasMaterialisation::canvases(layout_)) {
+    for (const auto& token : CanvasStoreLayout::canvasTokens(tools_.fileStore.root(), workspaceID_)) {
         auto canvas = CanvasMaterialisation::materialise(tools_, aside, workspaceID_, token);
         if (canvas.failure) report_.failures.push_back(*std::move(canvas.failure));
         isDone = isDone && !canvas.mayBeTriedAgain;

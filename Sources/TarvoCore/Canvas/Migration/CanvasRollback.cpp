@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMaterialisation.hpp"
 #include "Canvas/Migration/CanvasMigrationBackup.hpp"
 
@@ -42,7 +43,7 @@ CanvasRollbackReport CanvasRollback::perform(const std::optional<CanvasEngineFal
 bool CanvasRollback::materialiseAll() {
     CanvasMigrationBackup::SettingAside aside(layout_);
     bool isDone = true;
-    for (const auto& token : CanvasMaterialisation::canvases(layout_)) {
+    for (const auto& token : CanvasStoreLayout::canvasTokens(tools_.fileStore.root(), workspaceID_)) {
         auto canvas = CanvasMaterialisation::materialise(tools_, aside, workspaceID_, token);
         report_.canvasesMaterialised += canvas.wroteScene ? 1 : 0;
         report_.sidecarsCreated += canvas.sidecar == CanvasMaterialisation::Sidecar::created ? 1 : 0;

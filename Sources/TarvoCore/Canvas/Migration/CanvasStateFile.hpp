@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -41,6 +42,19 @@ struct VersionOnly {
 template <class Record>
 using Load = std::variant<Record, Absent, Unreadable, FutureSchema>;
 
+/// What a text is that stands in the file at `path`.
+template <class Record>
+[[nodiscard]] Load<Record> understood(std::string_view text, const std::filesystem::path& path) {
+    const auto version = decodeJSON<VersionOnly>(text);
+    if (!version || version->version < 1) return Unreadable{path.native()};
+    // What a later version means by its other members is not known.
+    if (version->version > Record::currentVersion)
+        return FutureSchema{version->version, Record::currentVersion, path.native()};
+    auto record = decodeJSON<Record>(text);
+    if (!record) return Unreadable{path.native()};
+    return *std::move(record);
+}
+
 template <class Record>
 [[nodiscard]] Load<Record> read(const std::filesystem::path& path) {
     std::error_code failed;
@@ -49,14 +63,7 @@ template <class Record>
     if (kind != std::filesystem::file_type::regular) return Unreadable{path.native()};
     const auto text = readFile(path, Record::maxBytes);
     if (!text) return Unreadable{path.native()};
-    const auto version = decodeJSON<VersionOnly>(*text);
-    if (!version || version->version < 1) return Unreadable{path.native()};
-    // What a later version means by its other members is not known.
-    if (version->version > Record::currentVersion)
-        return FutureSchema{version->version, Record::currentVersion, path.native()};
-    auto record = decodeJSON<Record>(*text);
-    if (!record) return Unreadable{path.native()};
-    return *std::move(record);
+    return understood<Record>(*text, path);
 }
 
 /// Replaces the file as a whole. One that could not be read again for its size is not written: EFBIG.
