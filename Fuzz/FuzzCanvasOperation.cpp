@@ -43,7 +43,7 @@ CanvasState scene() {
 CanvasEvent event(CanvasEventPayload payload, std::vector<CanvasElementBeforeImage> images,
                   std::int64_t seq) {
     CanvasEvent made;
-    made.id = {0, seq};
+    made.id = CanvasEventID{{0}, seq};
     made.canvasID = "c";
     made.payload = std::move(payload);
     made.beforeImages = std::move(images);

@@ -71,7 +71,9 @@ class CanvasDerivationSchedule {
                 if (other->second < first->second) first = other;
             }
             if (!isClosing_ && flushes_ == 0 && Clock::now() < first->second) {
-                changed_.wait_until(guard, first->second);
+                // A copy: while it waits, the canvas may be taken off the list.
+                const auto due = first->second;
+                changed_.wait_until(guard, due);
                 continue;
             }
             const auto canvas = first->first;

@@ -137,13 +137,13 @@ std::uint64_t CanvasLiveBus::droppedSignalCount() const {
     return droppedSignalCount_;
 }
 
-void CanvasLiveBus::broadcast(CanvasEphemeralSignal::Case signal) {
+void CanvasLiveBus::broadcast(const CanvasEphemeralSignal::Case& signal) {
     for (const auto& [id, subscriber] : subscribers_) {
         if (!subscriber.ephemeral->send({signal})) ++droppedSignalCount_;
     }
 }
 
-void CanvasLiveBus::broadcast(CanvasDurableSignal::Case signal) {
+void CanvasLiveBus::broadcast(const CanvasDurableSignal::Case& signal) {
     for (const auto& [id, subscriber] : subscribers_) {
         if (!subscriber.durable->send({signal})) ++droppedSignalCount_;
     }

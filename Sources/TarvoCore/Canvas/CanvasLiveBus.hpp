@@ -87,8 +87,8 @@ class CanvasLiveBus {
     // The callers of these hold the mutex.
     [[nodiscard]] CanvasLiveSnapshot snapshotNow() const;
     [[nodiscard]] std::vector<CanvasTemporaryLock> liveLocks() const;
-    void broadcast(CanvasEphemeralSignal::Case signal);
-    void broadcast(CanvasDurableSignal::Case signal);
+    void broadcast(const CanvasEphemeralSignal::Case& signal);
+    void broadcast(const CanvasDurableSignal::Case& signal);
     void endPreview(const std::string& actorID, const std::string& gestureID);
 
     const Clock& clock_;

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -42,17 +43,17 @@ struct Field {
         const auto& value = record.*member;
         if constexpr (isOptional<M>) {
             if (value) {
-                to.key(key);
+                to.plainKey(key);
                 Form::write(to, *value);
             } else if (presence == Presence::nullable) {
-                to.key(key);
+                to.plainKey(key);
                 to.null();
             }
         } else {
             if constexpr (requires { value.empty(); }) {
                 if (presence == Presence::absentWhenEmpty && value.empty()) return;
             }
-            to.key(key);
+            to.plainKey(key);
             Form::write(to, value);
         }
     }
@@ -89,6 +90,13 @@ class Record {
             std::size_t at = i;
             for (; at > 0 && keys_[i] < keys_[order_[at - 1]]; --at) order_[at] = order_[at - 1];
             order_[at] = i;
+        }
+        for (const auto key : keys_) {
+            for (const char c : key) {
+                // The tables are constants: this stops their compilation.
+                if (c <= ' ' || c > '~' || c == '"' || c == '\\' || c == '/')
+                    throw std::logic_error("a name in a table must need no escapes");
+            }
         }
         std::size_t i = 0;
         ((required_ |= std::uint64_t{fields.presence == Presence::required} << i++), ...);

@@ -14,6 +14,7 @@ class JSONValueBuilder {
   public:
     void beginObject() { frames_.push_back({.isObject = true, .key = {}, .members = {}, .elements = {}}); }
     void key(std::string_view name) { frames_.back().key = name; }
+    void plainKey(std::string_view name) { key(name); }
     void endObject();
     void beginArray() { frames_.push_back({.isObject = false, .key = {}, .members = {}, .elements = {}}); }
     void endArray();

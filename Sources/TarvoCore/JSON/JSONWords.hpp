@@ -45,7 +45,7 @@ struct OneKey {
     template <class Sink>
     void write(Sink& to, const V& value) const {
         to.beginObject();
-        to.key(key(value));
+        to.plainKey(key(value));
         std::visit([&](const auto& alternative) { writeJSON(to, alternative); }, value);
         to.endObject();
     }

@@ -1,9 +1,8 @@
 #include "JSON/JSONWriter.hpp"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "JSON/JSONValue.hpp"
 #include "JSON/PlainRun.hpp"
@@ -12,70 +11,58 @@
 namespace tarvo {
 namespace {
 
-/// Longer texts are put together in the output itself.
-constexpr std::size_t shortText = 60;
-
-bool isPlain(std::string_view text, JSONStyle style) {
-    const auto* const end = text.data() + text.size();
-    return plainRun(text.data(), end) == end &&
-           (!style.escapedSlashes || text.find('/') == std::string_view::npos);
-}
+/// More than any number, its comma and a line's bracket take.
+constexpr std::size_t roomForNumber = 40;
 
 }  // namespace
 
-/// Appends the number with the comma before it in one go.
-template <class Number>
-void JSONWriter::digits(Number value) {
-    std::array<char, 34> text;
-    auto* const start = separator(text.data());
-    const auto result = std::to_chars(start, text.data() + text.size(), value);
-    out_.append(text.data(), result.ptr);
+void JSONWriter::flush() {
+    out_.append(piece_.data(), used_);
+    used_ = 0;
 }
 
-/// Puts at `to` what stands before a value on one line, and gives the place behind it; a line break goes
-/// straight into the output.
-char* JSONWriter::separator(char* to) {
-    if (style_.pretty) {
-        beforeValue();
-        return to;
-    }
-    if (!first_ && !afterKey_) *to++ = ',';
-    first_ = false;
-    afterKey_ = false;
-    return to;
+/// Makes sure that so many bytes fit behind what is gathered.
+inline void JSONWriter::makeRoom(std::size_t bytes) {
+    if (piece_.size() - used_ < bytes) flush();
 }
 
-/// Appends a short plain text with all that is around it in one go; false when it is not one.
-bool JSONWriter::appendShort(std::string_view text, std::string_view behind) {
-    if (text.size() > shortText || !isPlain(text, style_)) return false;
-    std::array<char, shortText + 8> piece;
-    auto* end = separator(piece.data());
-    *end++ = '"';
-    end = std::copy(text.begin(), text.end(), end);
-    *end++ = '"';
-    end = std::copy(behind.begin(), behind.end(), end);
-    out_.append(piece.data(), end);
-    return true;
+inline void JSONWriter::put(char c) {
+    piece_[used_++] = c;
+}
+
+inline void JSONWriter::put(std::string_view text) {
+    std::memcpy(piece_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+/// A whole document is in the output at once; only within one it is gathered.
+inline void JSONWriter::afterValue() {
+    if (depth_ == 0) flush();
 }
 
 void JSONWriter::lineBreak() {
+    flush();
     out_ += '\n';
     out_.append(2 * depth_, ' ');
 }
 
-void JSONWriter::beforeValue() {
+inline void JSONWriter::beforeValue() {
     if (afterKey_) {
         afterKey_ = false;
         return;
     }
-    if (!first_) out_ += ',';
+    if (!first_) {
+        makeRoom(roomForNumber);
+        put(',');
+    }
     if (style_.pretty && depth_ > 0) lineBreak();
     first_ = false;
 }
 
 void JSONWriter::begin(char bracket) {
     beforeValue();
-    out_ += bracket;
+    makeRoom(1);
+    put(bracket);
     ++depth_;
     first_ = true;
 }
@@ -83,31 +70,58 @@ void JSONWriter::begin(char bracket) {
 void JSONWriter::end(char bracket) {
     --depth_;
     if (style_.pretty && !first_) lineBreak();
-    out_ += bracket;
+    makeRoom(1);
+    put(bracket);
     first_ = false;
+    afterValue();
 }
 
 void JSONWriter::key(std::string_view name) {
-    const std::string_view colon = style_.pretty ? " : " : ":";
-    if (!appendShort(name, colon)) {
-        beforeValue();
-        quoted(name);
-        out_ += colon;
-    }
+    beforeValue();
+    quoted(name);
+    colon();
+}
+
+void JSONWriter::plainKey(std::string_view name) {
+    if (name.size() > longestPiece) return key(name);
+    beforeValue();
+    makeRoom(name.size() + 2);
+    put('"');
+    put(name);
+    put('"');
+    colon();
+}
+
+inline void JSONWriter::colon() {
+    makeRoom(3);
+    put(style_.pretty ? std::string_view(" : ") : std::string_view(":"));
     afterKey_ = true;
 }
 
 void JSONWriter::string(std::string_view text) {
-    if (appendShort(text, "")) return;
     beforeValue();
     quoted(text);
+    afterValue();
 }
 
-void JSONWriter::quoted(std::string_view text) {
+/// Most texts are short and stand for themselves.
+inline void JSONWriter::quoted(std::string_view text) {
+    const auto* const end = text.data() + text.size();
+    if (text.size() > longestPiece || plainRun(text.data(), end) != end ||
+        (style_.escapedSlashes && text.find('/') != std::string_view::npos))
+        return quotedWithEscapes(text);
+    makeRoom(text.size() + 2);
+    put('"');
+    put(text);
+    put('"');
+}
+
+void JSONWriter::quotedWithEscapes(std::string_view text) {
+    flush();
     out_ += '"';
     std::size_t written = 0;
     std::size_t at = 0;
-    const auto flush = [&] { out_.append(text, written, at - written); };
+    const auto copy = [&] { out_.append(text, written, at - written); };
     while (true) {
         if (!style_.escapedSlashes)
             at =
@@ -117,7 +131,7 @@ void JSONWriter::quoted(std::string_view text) {
         if (c >= 0x80) {
             const auto decoded = firstCodePoint(text.substr(at));
             if (!decoded.isValid) {
-                flush();
+                copy();
                 appendCodePoint(out_, replacementCharacter);
                 written = at + decoded.length;
             }
@@ -128,7 +142,7 @@ void JSONWriter::quoted(std::string_view text) {
             ++at;
             continue;
         }
-        flush();
+        copy();
         out_ += '\\';
         switch (c) {
             case '"':
@@ -158,8 +172,17 @@ void JSONWriter::quoted(std::string_view text) {
         }
         written = ++at;
     }
-    flush();
+    copy();
     out_ += '"';
+}
+
+template <class Number>
+void JSONWriter::digits(Number value) {
+    beforeValue();
+    makeRoom(roomForNumber);
+    const auto result = std::to_chars(piece_.data() + used_, piece_.data() + piece_.size(), value);
+    used_ = static_cast<std::size_t>(result.ptr - piece_.data());
+    afterValue();
 }
 
 void JSONWriter::number(double value) {
@@ -185,13 +208,18 @@ void JSONWriter::unsignedInteger(std::uint64_t value) {
 }
 
 void JSONWriter::boolean(bool value) {
-    beforeValue();
-    out_ += value ? "true" : "false";
+    word(value ? "true" : "false");
 }
 
 void JSONWriter::null() {
+    word("null");
+}
+
+void JSONWriter::word(std::string_view text) {
     beforeValue();
-    out_ += "null";
+    makeRoom(text.size());
+    put(text);
+    afterValue();
 }
 
 void JSONWriter::value(const JSONValue& value) {
@@ -200,6 +228,7 @@ void JSONWriter::value(const JSONValue& value) {
 
 void JSONWriter::raw(std::string_view json) {
     beforeValue();
+    flush();
     out_ += json;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ struct JSONStyle {
 /// The form of the system's stored files: pretty, with escaped slashes.
 inline constexpr JSONStyle storedJSON{.escapedSlashes = true, .pretty = true};
 
-/// Writes JSON text behind what a string already holds.
+/// Writes JSON text behind what a string already holds. The string has a document once it is whole, and may
+/// lag behind within it.
 ///
 /// The caller gives members in the order in which they shall stand: the record tables and `JSONObject` hand
 /// them over sorted by the bytes of their names. Text that is not UTF-8 is written with U+FFFD in place of
@@ -31,6 +33,8 @@ class JSONWriter {
 
     void beginObject() { begin('{'); }
     void key(std::string_view name);
+    /// A name that is known to need no escapes, in whichever style.
+    void plainKey(std::string_view name);
     void endObject() { end('}'); }
     void beginArray() { begin('['); }
     void endArray() { end(']'); }
@@ -53,14 +57,26 @@ class JSONWriter {
     void begin(char bracket);
     void end(char bracket);
     void beforeValue();
+    void afterValue();
+    void colon();
+    void quoted(std::string_view text);
+    void quotedWithEscapes(std::string_view text);
+    void word(std::string_view text);
     template <class Number>
     void digits(Number value);
-    char* separator(char* to);
-    bool appendShort(std::string_view text, std::string_view behind);
-    void quoted(std::string_view text);
+    void makeRoom(std::size_t bytes);
+    void put(char c);
+    void put(std::string_view text);
+    void flush();
     void lineBreak();
 
+    /// Longer texts go straight into the output.
+    static constexpr std::size_t longestPiece = 128;
+
     std::string& out_;
+    /// What is written within a document is gathered here: far cheaper than many short appends.
+    std::array<char, 512> piece_;
+    std::size_t used_ = 0;
     JSONStyle style_;
     std::size_t depth_ = 0;
     bool first_ = true;

@@ -128,7 +128,7 @@ TEST(CanvasEngineLaws, IndependentOperationsMergeInEitherOrder) {
 CanvasEvent event(CanvasEventPayload payload, std::vector<CanvasElementBeforeImage> images,
                   std::int64_t seq) {
     CanvasEvent made;
-    made.id = {1'000, seq};
+    made.id = CanvasEventID{{1'000}, seq};
     made.canvasID = "c";
     made.actor = agent;
     made.transactionID.bytes[0] = static_cast<std::uint8_t>(seq);

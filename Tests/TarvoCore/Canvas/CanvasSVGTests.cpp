@@ -122,7 +122,7 @@ TEST(CanvasSVGTests, ARegionAndALimitLeaveElementsOut) {
     for (const auto* id : {"'e0'", "'e1'", "'e2'"}) EXPECT_TRUE(contains(part, id));
     EXPECT_FALSE(contains(part, "'e3'"));
 
-    for (const std::size_t limit : {0, 1'000, 5'000}) {
+    for (const std::size_t limit : {0U, 1'000U, 5'000U}) {
         const auto svg = CanvasSVG::text(canvas.document, {.region = {}, .byteLimit = limit});
         EXPECT_LE(svg.size(), std::max(limit, CanvasSVG::minByteLimit));
         EXPECT_TRUE(contains(svg, " elements left out: too large for this picture -->"));

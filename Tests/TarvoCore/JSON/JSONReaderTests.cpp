@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -116,6 +118,49 @@ TEST(JSONReaderTests, DoublesKeepTheirBitsThroughTextAndBack) {
     }
     EXPECT_EQ(JSONReader("1e400").number(), std::nullopt);
     EXPECT_EQ(JSONReader("1e-400").number(), 0.0);
+}
+
+TEST(JSONReaderTests, DigitsAreRoundedOnceHoweverMany) {
+    std::mt19937_64 random(8);
+    for (int i = 0; i < 40'000; ++i) {
+        std::string text = random() % 2 == 0 ? "-" : "";
+        if (random() % 4 == 0) {
+            text += '0';
+        } else {
+            text += static_cast<char>('1' + random() % 9);
+            for (auto more = random() % 20; more > 0; --more) text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 4 > 0) text += '.';
+        const bool hasPoint = text.back() == '.';
+        for (auto more = hasPoint ? 1 + random() % 20 : 0; more > 0; --more)
+            text += static_cast<char>('0' + random() % 10);
+        if (random() % 8 == 0) text += "e-3";
+        JSONReader reader(text);
+        const auto value = reader.number();
+        ASSERT_TRUE(value && reader.finish()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value),
+                  std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)))
+            << text;
+    }
+}
+
+TEST(JSONReaderTests, AGuessedNameChangesNothingButTheSpeed) {
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {R"({"ab":1})", "ab"},   {R"({"ab" : 1})", "ab"}, {R"({"a\u0062":1})", "ab"},
+        {R"({"abc":1})", "abc"}, {R"({"a":1})", "a"},     {R"({"":1})", ""},
+        {R"({"ab)", {}},         {R"({"ab")", {}},        {R"({"ab"1})", {}},
+        {R"({})", {}},
+    };
+    for (const auto& [text, key] : cases) {
+        for (const std::string_view guess : {"ab", ""}) {
+            JSONReader guessing(text);
+            JSONReader plain(text);
+            ASSERT_TRUE(guessing.beginObject() && plain.beginObject());
+            EXPECT_EQ(guessing.nextKey(guess), key) << text;
+            plain.nextKey();
+            EXPECT_EQ(guessing.message(), plain.message()) << text;
+        }
+    }
 }
 
 /// Documents made by mutating good ones: whatever the oracle accepts we accept with the same value, and

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 #include "Canvas/CanvasIdentifier.hpp"
@@ -25,6 +23,8 @@ using Outcome = CanvasEventWriter::Outcome<T>;
 
 constexpr std::size_t copyChunkByteCount = 0x40000;
 constexpr int maxQuarantineNumber = 9999;
+/// Memory for a batch that an open log keeps.
+constexpr std::size_t keptBatchByteCount = 0x4000;
 
 auto unusable(std::string_view canvasID) {
     return failure(Error{Error::UnusableIdentifier{std::string(canvasID)}});
@@ -145,6 +145,8 @@ struct CanvasEventWriter::OpenLog {
     Outcome<std::optional<std::uint64_t>> lastNewlineOffset(std::uint64_t before, const Options& options);
     bool write(std::span<const CanvasEventLine> lines);
     void takeBack(std::size_t written);
+
+    std::string batch_;
 };
 
 /// The last newline before the offset; nothing when there is none. A file that turns out shorter than it was
@@ -220,22 +222,17 @@ Outcome<CanvasEventLogOpen> CanvasEventWriter::OpenLog::openFresh(
 
 /// One write behind all that is there. What it left of a batch that does not fit is taken back.
 bool CanvasEventWriter::OpenLog::write(std::span<const CanvasEventLine> lines) {
-    std::string batch;
-    for (const auto& line : lines.subspan(1)) (batch += '\n') += line.bytes;
-    batch += '\n';
-    // The first line, mostly the only one, goes out from where it is; writev only reads it.
-    const auto& first = lines.front().bytes;
-    const std::array<iovec, 2> parts{
-        {{const_cast<char*>(first.data()), first.size()}, {batch.data(), batch.size()}}};
-    const auto size = first.size() + batch.size();
+    // A copy into memory that is kept costs less than a write of several parts.
+    batch_.clear();
+    for (const auto& line : lines) (batch_ += line.bytes) += '\n';
     ssize_t written = 0;
     do {
-        written = ::writev(file.number(), parts.data(), parts.size());
+        written = ::write(file.number(), batch_.data(), batch_.size());
     } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(size)) {
-        byteLength += size;
-        return true;
-    }
+    const bool isWhole = written == static_cast<ssize_t>(batch_.size());
+    if (isWhole) byteLength += batch_.size();
+    if (batch_.capacity() > keptBatchByteCount) batch_ = {};
+    if (isWhole) return true;
     takeBack(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
     return false;
 }

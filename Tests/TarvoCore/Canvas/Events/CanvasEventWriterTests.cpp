@@ -232,7 +232,7 @@ TEST_F(CanvasEventWriterTests, RecoveryWithoutAFreeNameLeavesTheLogAlone) {
     const auto quarantine = [&](int number) {
         return directory / ("plan.events.quarantine-" + std::to_string(number) + ".jsonl");
     };
-    for (int number = 1; number <= 9999; ++number) std::filesystem::create_symlink("x", quarantine(number));
+    for (int number = 1; number <= 9999; ++number) std::filesystem::create_hard_link(log, quarantine(number));
     CanvasEventWriter writer(root.path());
     EXPECT_EQ(writer.recover(quarantineFrom(0, {}), "plan", sampleWorkspace).error(),
               Error{Error::WriteFailed{quarantine(9999).native()}});
