@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "CanvasCommands.hpp"
 #include "Commands.hpp"
@@ -32,11 +33,14 @@ void print(const CanvasVerification& verification) {
     printing::line("  " + plain(verification.verdict));
 }
 
-std::optional<UUID> newestOrdinary(const std::vector<CanvasUndoableTransaction>& transactions) {
-    for (auto at = transactions.rbegin(); at != transactions.rend(); ++at) {
-        if (at->isOrdinary()) return at->id;
-    }
-    return std::nullopt;
+/// The one of that id, or without one the newest that is the work of a person or an agent; a null pointer
+/// when there is none.
+const CanvasUndoableTransaction* meantOf(const std::vector<CanvasUndoableTransaction>& transactions,
+                                         const std::optional<UUID>& id) {
+    const auto found = std::find_if(transactions.rbegin(), transactions.rend(), [&](const auto& each) {
+        return id ? each.id == *id : each.isOrdinary();
+    });
+    return found != transactions.rend() ? &*found : nullptr;
 }
 
 }  // namespace
@@ -104,23 +108,26 @@ int undoOnCanvas(const HostPaths& paths, const CanvasChoice& which, const std::s
             printing::error(words);
             return failed;
         };
-        auto meant = UUID::parse(transaction);
-        if (!meant && !transaction.empty())
+        const auto id = UUID::parse(transaction);
+        if (!id && !transaction.empty())
             return refuse(transaction +
                           " is no transaction's id. tarvo canvas show lists those that can be "
                           "undone.");
-        if (!meant && canvas.engine == CanvasStorageEngine::eventLog) {
-            const auto survey = CanvasSurvey::of(catalogue, canvas);
-            meant =
-                newestOrdinary(CanvasUndoableTransaction::of(catalogue.root(), canvas, survey.projection));
-            if (!meant)
-                return refuse("No change by a person or an agent is left to undo on \"" + canvas.name.title +
-                              "\".");
-        }
+        const auto survey = CanvasSurvey::of(catalogue, canvas);
+        const auto undoable = CanvasUndoableTransaction::of(catalogue.root(), canvas, survey.projection);
+        const auto* meant = meantOf(undoable, id);
+        if (!id && meant == nullptr && canvas.engine == CanvasStorageEngine::eventLog)
+            return refuse("No change by a person or an agent is left to undo on \"" + canvas.name.title +
+                          "\".");
         const SystemClock clock;
-        const auto undone = CanvasWorkshop(paths, clock).undo(canvas, meant.value_or(UUID{}));
+        const auto undone =
+            CanvasWorkshop(paths, clock).undo(canvas, meant != nullptr ? meant->id : id.value_or(UUID{}));
         if (!undone) return refuse(undone.error());
-        printing::line(fmt::format("Transaction {} is undone; \"{}\" is at revision {}.", meant->text(),
+        const auto what = meant != nullptr && !meant->kind.empty()
+                              ? fmt::format(" ({} by {})", meant->kind, plain(meant->actor.displayName))
+                              : std::string();
+        printing::line(fmt::format("Transaction {}{} is undone; \"{}\" is at revision {}.",
+                                   meant != nullptr ? meant->id.text() : id->text(), what,
                                    plain(canvas.name.title), undone->revision));
         printing::line(fmt::format("To do it again, undo the undo: tarvo canvas undo {} {}",
                                    plain(canvas.name.id), undone->transactionID.text()));

@@ -108,7 +108,7 @@ int exportCanvas(const HostPaths& paths, const CanvasExportOptions& options) {
         if (!text) return refuse("The canvas holds a number that is not finite, which no scene file can.");
         if (survey.stop) printing::error("What could be verified is exported: " + survey.stop->description());
         if (options.file == "-") {
-            fmt::print("{}\n", *text);
+            fmt::print("{}{}", *text, text->ends_with('\n') ? "" : "\n");
             return succeeded;
         }
         std::error_code failedLook;
