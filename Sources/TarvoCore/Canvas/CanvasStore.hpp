@@ -121,7 +121,8 @@ struct CanvasPlannedEvent {
 ///
 /// All changes of one canvas happen one after the other, first come, first served; different canvases do not
 /// wait for each other. An event reaches memory only after it reached the file. The portable scene file
-/// follows in the background, on a thread of the store, unless the options say otherwise. Any thread may call.
+/// follows in the background, on a thread of the store, unless the options say otherwise. Any thread may
+/// call.
 class CanvasStore {
   public:
     template <class T>

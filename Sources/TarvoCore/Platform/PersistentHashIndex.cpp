@@ -39,9 +39,8 @@ PersistentHashIndex::Node& PersistentHashIndex::bucket(std::uint64_t hash) {
 }
 
 void PersistentHashIndex::erase(std::uint64_t hash, std::uint64_t position) {
-    std::erase_if(bucket(hash).entries, [&](const Entry& entry) {
-        return entry.hash == hash && entry.position == position;
-    });
+    std::erase_if(bucket(hash).entries,
+                  [&](const Entry& entry) { return entry.hash == hash && entry.position == position; });
 }
 
 void PersistentHashIndex::move(std::uint64_t hash, std::uint64_t from, std::uint64_t to) {
