@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build git python3 ca-certificates
     libboost1.81-dev libcli11-dev libexpected-dev libfmt-dev libssl-dev libutf8proc-dev
-    libgtest-dev libbenchmark-dev nlohmann-json3-dev
+    libgtest-dev libbenchmark-dev nlohmann-json3-dev libsqlite3-dev
     procps chromium
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -1,14 +1,18 @@
 #include "TarvoHost/CanvasWorkshop.hpp"
 
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
+#include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
 
 namespace tarvo {
 
 CanvasWorkshop::CanvasWorkshop(const HostPaths& paths, const Clock& clock)
     : files_(paths.canvases()), store_(files_, clock, {.derivesByItself = false}) {}
 
-/// Why there is nothing to do to the events of a canvas that is kept without any.
-std::optional<std::string> CanvasWorkshop::noLogWords(const CanvasOnDisk& canvas) {
+/// Why nothing can be done to the events of a canvas; nothing when it can.
+std::optional<std::string> CanvasWorkshop::refusalWords(const CanvasOnDisk& canvas) const {
+    const auto journal = CanvasMigrationJournalStore{files_.root()}.read(canvas.name.workspaceID);
+    if (journal.present() != nullptr && journal.present()->isUnfinished(canvas.token))
+        return "Its move to the event log was interrupted. Finish that first: tarvo canvas migrate.";
     if (canvas.engine == CanvasStorageEngine::eventLog) return std::nullopt;
     return "Workspace " + canvas.name.workspaceName + " is on the " +
            std::string(description(canvas.engine)) +
@@ -24,7 +28,9 @@ std::string CanvasWorkshop::derive(const CanvasOnDisk& canvas) {
 }
 
 CanvasWorkshop::Outcome<CanvasEventLogQuarantine> CanvasWorkshop::recover(const CanvasOnDisk& canvas) {
-    if (auto words = noLogWords(canvas)) return failure(*std::move(words));
+    // Whichever engine the canvas is on: a migration does not go on with a log that stops.
+    if (!fileExists(*CanvasEventLog::url(files_.root(), canvas.token, canvas.name.workspaceID)))
+        return failure("The canvas has no event log.");
     auto moved = store_.applyRecovery(canvas.address());
     if (!moved) return failure(moved.error().message() + ".");
     return *std::move(moved);
@@ -33,9 +39,10 @@ CanvasWorkshop::Outcome<CanvasEventLogQuarantine> CanvasWorkshop::recover(const 
 CanvasWorkshop::Outcome<CanvasWorkshop::Undone> CanvasWorkshop::undo(const CanvasOnDisk& canvas,
                                                                      const UUID& transactionID) {
     using Undo = CanvasUndoOutcome;
-    if (auto words = noLogWords(canvas)) return failure(*std::move(words));
+    if (auto words = refusalWords(canvas)) return failure(*std::move(words));
     const auto outcome = store_.undo(canvas.address(), {.transactionID = transactionID,
-                                                        .actor = CanvasWorkspaceLibrary::defaultOperator()});
+                                                        .actor = CanvasWorkspaceLibrary::defaultOperator(),
+                                                        .actorWorkspaceID = canvas.name.workspaceID});
     if (!outcome) return failure(outcome.error().message() + ".");
     return std::visit(
         overloaded{[&](const Undo::Undone& done) -> Outcome<Undone> {

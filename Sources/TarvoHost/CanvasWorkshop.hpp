@@ -37,7 +37,7 @@ class CanvasWorkshop {
     Outcome<Undone> undo(const CanvasOnDisk& canvas, const UUID& transactionID);
 
   private:
-    [[nodiscard]] static std::optional<std::string> noLogWords(const CanvasOnDisk& canvas);
+    [[nodiscard]] std::optional<std::string> refusalWords(const CanvasOnDisk& canvas) const;
     [[nodiscard]] std::string derive(const CanvasOnDisk& canvas);
 
     CanvasFileStore files_;

@@ -3,14 +3,18 @@
 #include <functional>
 #include <utility>
 
+#include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
 #include "Text/WhiteSpace.hpp"
 
 namespace tarvo {
 namespace {
 
 const CanvasActor maker{"tarvo.host", CanvasActorKind::system, "TARVO host"};
+
+const std::string notChanged = "The canvas was not changed: ";
 
 std::string blockedWords(const CanvasEventLogStop& stop) {
     return "its event log cannot be read past a damaged place, so nothing can be changed: " +
@@ -20,7 +24,7 @@ std::string blockedWords(const CanvasEventLogStop& stop) {
 
 std::string words(const CanvasStoreError& error) {
     if (const auto* blocked = std::get_if<CanvasStoreError::CanvasRequiresRecovery>(&error.value))
-        return "The canvas was not changed: " + blockedWords(blocked->stop);
+        return notChanged + blockedWords(blocked->stop);
     return "The canvas could not be used: " + error.message() + ".";
 }
 
@@ -29,7 +33,9 @@ std::string words(const CanvasStoreError& error) {
 EventLogCanvases::EventLogCanvases(CanvasStore& store, CanvasFileStore& files, const UUID& workspaceID,
                                    const Clock& clock)
     : store_(store), files_(files), workspaceID_(workspaceID), clock_(clock) {
+    const auto journal = CanvasMigrationJournalStore{files_.root()}.read(workspaceID_);
     for (const auto& token : CanvasStoreLayout::canvasTokens(files_.root(), workspaceID_)) {
+        if (journal.present() != nullptr && journal.present()->isUnfinished(token)) unfinished_.insert(token);
         auto sidecar = sidecarOf(token);
         auto id = sidecar.id;
         sidecars_.emplace(std::move(id), std::move(sidecar));
@@ -55,6 +61,12 @@ std::optional<CanvasSidecar> EventLogCanvases::sidecar(const std::string& id) {
     return found != sidecars_.end() ? std::optional(found->second) : std::nullopt;
 }
 
+std::string EventLogCanvases::unfinishedWords(const std::string& id) const {
+    if (unfinished_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
+    return "its move to the event log was interrupted, so nothing can be changed before the person has "
+           "finished it with the host stopped: tarvo canvas migrate.";
+}
+
 CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
     const auto& made = sidecar.agentProvenance;
     CanvasListing listing{sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "", 0};
@@ -64,6 +76,7 @@ CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
         return listing;
     }
     listing.revision = loaded->projection.upToSeq;
+    listing.trouble = unfinishedWords(sidecar.id);
     if (const auto* stop = loaded->outcome.stop(); stop != nullptr) listing.trouble = blockedWords(*stop);
     return listing;
 }
@@ -104,7 +117,7 @@ CanvasCollection::Answer<CanvasSight> EventLogCanvases::read(const std::string& 
     const auto loaded = store_.load(address(id));
     auto state = store_.state(address(id));
     if (!loaded || !state) return failure(words(loaded ? state.error() : loaded.error()));
-    CanvasSight sight{known->title, *std::move(state), known->proposals};
+    CanvasSight sight{known->title, *std::move(state), known->proposals, unfinishedWords(id)};
     if (const auto* stop = loaded->outcome.stop(); stop != nullptr) sight.trouble = blockedWords(*stop);
     return sight;
 }
@@ -160,6 +173,7 @@ CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::submit(const std:
                                                                       CanvasSubmission submission) {
     const std::shared_lock existence(existence_);
     if (!sidecar(id)) return failure(noCanvas(id));
+    if (const auto why = unfinishedWords(id); !why.empty()) return failure(notChanged + why);
     auto outcome = store_.submit(address(id), std::move(submission));
     if (!outcome) return failure(words(outcome.error()));
     if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&outcome->value)) {
@@ -181,6 +195,7 @@ CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::approve(const std
     if (!known) return failure(noCanvas(id));
     const auto* proposal = known->proposal(proposalID);
     if (proposal == nullptr) return failure(noProposal(proposalID));
+    if (const auto why = unfinishedWords(id); !why.empty()) return failure(notChanged + why);
     // Its key makes an approval that is repeated after a crash one change.
     auto outcome = store_.approve(
         address(id),

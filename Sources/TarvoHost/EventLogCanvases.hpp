@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 
@@ -37,12 +38,16 @@ class EventLogCanvases final : public CanvasCollection {
     [[nodiscard]] CanvasSidecar sidecarOf(const std::string& token);
     [[nodiscard]] std::optional<CanvasSidecar> sidecar(const std::string& id);
     [[nodiscard]] CanvasListing listing(const CanvasSidecar& sidecar);
+    /// Why the canvas must not be changed although its events can be read; empty when it may.
+    [[nodiscard]] std::string unfinishedWords(const std::string& id) const;
     Answer<void> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
 
     CanvasStore& store_;
     CanvasFileStore& files_;
     const UUID workspaceID_;
     const Clock& clock_;
+    /// Tokens of canvases whose migration did not end. Nobody migrates while the host runs.
+    std::set<std::string> unfinished_;
     /// Held alone while a canvas is made or removed, shared while one is used.
     std::shared_mutex existence_;
     std::mutex sidecarMutex_;

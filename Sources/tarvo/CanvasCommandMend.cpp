@@ -70,7 +70,10 @@ int verifyCanvases(const HostPaths& paths, const CanvasChoice& which, bool json)
 }
 
 int recoverCanvas(const HostPaths& paths, const CanvasChoice& which, bool assumesYes) {
-    const auto work = [&](const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas) {
+    const auto work = [&](const CanvasCatalogue& catalogue, CanvasOnDisk canvas) {
+        // Whichever engine it is on: a migration does not go on with a log that stops.
+        const auto log = *CanvasEventLog::url(catalogue.root(), canvas.token, canvas.name.workspaceID);
+        if (fileExists(log)) canvas.engine = CanvasStorageEngine::eventLog;
         const auto survey = CanvasSurvey::of(catalogue, canvas);
         if (!survey.stop) {
             const auto verification = CanvasVerification::of(catalogue, canvas);
@@ -80,7 +83,6 @@ int recoverCanvas(const HostPaths& paths, const CanvasChoice& which, bool assume
             return failed;
         }
         printing::line(plain(survey.stop->description()) + ".");
-        const auto log = *CanvasEventLog::url(catalogue.root(), canvas.token, canvas.name.workspaceID);
         if (const auto cut = CanvasLogCut::of(log, *survey.stop))
             printing::line("That is " + cut->description() + ".");
         printing::line(

@@ -10,11 +10,13 @@
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
+#include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
 #include "Canvas/State/CanvasSnapshot.hpp"
 #include "Canvas/StoredCanvas.hpp"
 #include "TarvoHost/CanvasChronicle.hpp"
 #include "TarvoHost/CanvasSurvey.hpp"
 #include "TarvoHost/CanvasVerification.hpp"
+#include "TarvoHost/EventLogCanvases.hpp"
 #include "TarvoHost/HostLock.hpp"
 #include "TemporaryDirectory.hpp"
 
@@ -276,6 +278,37 @@ TEST(CanvasWorkshopTests, WhatIsUndoneIsInTheSceneAndCanBeDoneAgain) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("tarvo canvas migrate"), std::string::npos);
     EXPECT_EQ(home.tree(), before);
+}
+
+TEST(CanvasWorkshopTests, NothingIsDoneToACanvasWhoseMigrationWasInterrupted) {
+    const StoppedHome home;
+    const SystemClock clock;
+    CanvasMigrationJournal journal;
+    journal.workspaceID = home.workspaceID;
+    journal.phase = CanvasMigrationPhase::seeding;
+    journal.entries["plan"] = {
+        .canvasID = "plan", .fingerprint = "0123456789abcdef", .state = CanvasMigrationJournal::Claimed{}};
+    ASSERT_TRUE(CanvasMigrationJournalStore{home.paths.canvases()}.write(journal));
+    const auto undone = CanvasWorkshop(home.paths, clock).undo(home.canvas(), home.undoable().back().id);
+    ASSERT_FALSE(undone);
+    EXPECT_NE(undone.error().find("tarvo canvas migrate"), std::string::npos);
+
+    CanvasFileStore files(home.paths.canvases());
+    CanvasStore store(files, clock);
+    EventLogCanvases canvases(store, files, home.workspaceID, clock);
+    ASSERT_EQ(canvases.list().size(), 1U);
+    EXPECT_NE(canvases.list().front().trouble.find("tarvo canvas migrate"), std::string::npos);
+    const auto sight = canvases.read("plan");
+    ASSERT_TRUE(sight);
+    EXPECT_NE(sight->trouble, "");
+    const auto refused = canvases.submit("plan", {.operation = {CanvasOperation::DeleteElements{{"last"}}},
+                                                  .actor = me,
+                                                  .expectedRevision = sight->state.revision,
+                                                  .reason = "tidy up",
+                                                  .actorWorkspaceID = home.workspaceID});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("tarvo canvas migrate"), std::string::npos);
+    EXPECT_EQ(canvases.read("plan")->state.revision, home.revision);
 }
 
 TEST(CanvasWorkshopTests, ACanvasIsFoundByIdTokenOrTitleAndChoicesAreListed) {

@@ -21,6 +21,8 @@ struct CanvasApplyOutcome {
     struct Applied {
         CanvasState state;
         CanvasActivityEntry entry;
+        /// The request's key was used before, for what the entry tells: nothing was done this time.
+        bool wasDoneBefore = false;
         bool operator==(const Applied&) const = default;
     };
     struct Proposed {

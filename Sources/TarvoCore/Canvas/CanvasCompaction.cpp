@@ -24,13 +24,15 @@ Result<void, FileError> CanvasCompaction::rotateLog(const std::filesystem::path&
 }
 
 void CanvasCompaction::enforceArchiveBudget(const std::filesystem::path& root, const std::string& canvasID,
-                                            const UUID& workspaceID, std::uint64_t budgetBytes) {
+                                            const UUID& workspaceID, std::int64_t snapshotUpToSeq,
+                                            std::uint64_t budgetBytes) {
     const auto files = CanvasStoreLayout::archiveFiles(root, canvasID, workspaceID);
     std::uint64_t total = 0;
     for (const auto& file : files) total += file.byteCount;
     for (const auto& file : files) {
         if (total <= budgetBytes) return;
-        if (removeFile(file.url)) total -= file.byteCount;
+        const bool isCovered = file.lastSeq && *file.lastSeq <= snapshotUpToSeq;
+        if (isCovered && removeFile(file.url)) total -= file.byteCount;
     }
 }
 

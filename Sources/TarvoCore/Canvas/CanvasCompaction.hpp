@@ -11,8 +11,8 @@
 
 namespace tarvo {
 
-/// The steps by which a log is put away behind a snapshot. The canvas id must make a file name, and its log
-/// must be closed where it is moved.
+/// The steps by which a log is put away and a snapshot takes its place. The canvas id must make a file name,
+/// and its log must be closed where it is moved.
 namespace CanvasCompaction {
 
 /// Writes the snapshot as a whole.
@@ -25,9 +25,10 @@ namespace CanvasCompaction {
                                                 const std::string& canvasID, const UUID& workspaceID,
                                                 std::int64_t firstSeq, std::int64_t lastSeq);
 
-/// Deletes the canvas's oldest rotated logs until the rest fits the budget.
+/// Deletes the canvas's oldest rotated logs until the rest fits the budget, but none that goes beyond what
+/// the snapshot holds.
 void enforceArchiveBudget(const std::filesystem::path& root, const std::string& canvasID,
-                          const UUID& workspaceID, std::uint64_t budgetBytes);
+                          const UUID& workspaceID, std::int64_t snapshotUpToSeq, std::uint64_t budgetBytes);
 
 }  // namespace CanvasCompaction
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #include "Canvas/CanvasHistory.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 
 #include "Canvas/Events/CanvasStoreLayout.hpp"
@@ -13,6 +14,18 @@ namespace {
 
 constexpr std::size_t maxSnapshotBytes = std::size_t{1} << 30;
 
+/// All that is asked of the line before the log.
+struct NamedEvent {
+    CanvasEventID id;
+};
+
+}  // namespace
+
+template <>
+inline constexpr auto wire<NamedEvent> = record(required("id", &NamedEvent::id));
+
+namespace {
+
 /// The snapshot's projection; an empty one when there is none that can be read and is of this canvas.
 CanvasProjection readSnapshot(const std::filesystem::path& root, const std::string& canvasID,
                               const UUID& workspaceID) {
@@ -22,6 +35,23 @@ CanvasProjection readSnapshot(const std::filesystem::path& root, const std::stri
     auto snapshot = decodeJSON<CanvasSnapshot>(*text);
     if (!snapshot || !snapshot->describes(canvasID, workspaceID)) return {};
     return std::move(snapshot->projection);
+}
+
+/// The id of the event in the file's last line; nothing when that cannot be told.
+std::optional<CanvasEventID> lastEventID(const std::filesystem::path& file) {
+    constexpr std::streamoff probed = 0x10000;
+    std::ifstream stream(file, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::streamoff>(stream.tellg());
+    if (size <= 0) return std::nullopt;
+    std::string tail(static_cast<std::size_t>(std::min(size, probed)), '\0');
+    stream.seekg(size - static_cast<std::streamoff>(tail.size()));
+    if (!stream.read(tail.data(), static_cast<std::streamsize>(tail.size())) || tail.back() != '\n')
+        return std::nullopt;
+    tail.pop_back();
+    const auto newline = tail.rfind('\n');
+    if (newline == std::string::npos && size > probed) return std::nullopt;
+    const auto line = decodeJSON<NamedEvent>(tail.substr(newline == std::string::npos ? 0 : newline + 1));
+    return line ? std::optional(line->id) : std::nullopt;
 }
 
 /// Reads one canvas.
@@ -50,6 +80,7 @@ class HistoryReading {
         if (refusal_) return failure(CanvasStoreError{*refusal_});
         if (!outcome) return failure(CanvasStoreError{outcome.error()});
         history_.outcome = *std::move(outcome);
+        if (!history_.head) history_.head = headInArchive();
         const auto last = history_.outcome.lastVerifiedSeq();
         history_.isLogBehindSnapshot = *first && history_.outcome.isOpenable() && last.value_or(0) < known;
         return std::move(history_);
@@ -105,6 +136,16 @@ class HistoryReading {
                 return failure(CanvasStoreError{CanvasStoreError::CanvasRequiresRecovery{*stop}});
         }
         return {};
+    }
+
+    /// Of a canvas whose snapshot ends where a rotated log does.
+    [[nodiscard]] std::optional<CanvasEventID> headInArchive() const {
+        for (const auto& file : CanvasStoreLayout::archiveFiles(reader_.root, canvasID_, workspaceID_)) {
+            if (file.lastSeq != history_.projection.upToSeq) continue;
+            const auto head = lastEventID(file.url);
+            if (head && head->seq == *file.lastSeq) return head;
+        }
+        return std::nullopt;
     }
 
     const CanvasEventLogReader& reader_;

@@ -20,7 +20,7 @@ namespace tarvo {
 struct CanvasHistory {
     CanvasProjection projection;
     CanvasEventLogOutcome outcome{CanvasEventLogOutcome::Clean{}};
-    /// Of the last event that was read; absent when the snapshot alone tells the past.
+    /// Of the last event; absent when only the snapshot is left to tell of it.
     std::optional<CanvasEventID> head;
     std::int64_t snapshotUpToSeq = 0;
     /// Where the current log begins; where it will begin while it is empty.

@@ -6,6 +6,11 @@
 
 namespace tarvo {
 
+const CanvasEvent* CanvasLoadedCanvas::retained(std::int64_t seq) const {
+    if (ring.empty() || seq < ring.front().event.id.seq || seq > ring.back().event.id.seq) return nullptr;
+    return &ring[static_cast<std::size_t>(seq - ring.front().event.id.seq)].event;
+}
+
 void CanvasLoadedCanvas::retain(CanvasEvent event, std::size_t byteCount, const RingLimits& limits) {
     ring.push_back({std::move(event), byteCount});
     ringByteCount += byteCount;

@@ -32,6 +32,8 @@ struct CanvasLoadedCanvas {
     std::deque<RetainedEvent> ring;
     std::size_t ringByteCount = 0;
 
+    /// The event of that number; a null pointer when it is not among the newest.
+    [[nodiscard]] const CanvasEvent* retained(std::int64_t seq) const;
     void retain(CanvasEvent event, std::size_t byteCount, const RingLimits& limits);
     void trim(const RingLimits& limits);
 

@@ -83,13 +83,15 @@ void JSONWriter::key(std::string_view name) {
 }
 
 void JSONWriter::plainKey(std::string_view name) {
-    if (name.size() > longestPiece) return key(name);
-    beforeValue();
-    makeRoom(name.size() + 2);
+    if (style_.pretty || name.size() > longestPiece) return key(name);
+    makeRoom(name.size() + 4);
+    if (!first_) put(',');
     put('"');
     put(name);
     put('"');
-    colon();
+    put(':');
+    first_ = false;
+    afterKey_ = true;
 }
 
 inline void JSONWriter::colon() {

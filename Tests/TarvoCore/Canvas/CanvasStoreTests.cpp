@@ -97,10 +97,12 @@ TEST_F(CanvasStoreTests, ACommenterProposesAndAnOwnerApproves) {
     const auto& proposal = std::get<CanvasApplyOutcome::Proposed>(proposed->value).proposal;
     EXPECT_TRUE(isOutcome<CanvasApplyOutcome::Rejected>(canvas.store.approve(
         canvas.address, {.proposal = proposal, .by = {"ada", CanvasActorKind::agent, "Ada"}})));
+    canvas.clock.advance(5000);
     const auto landed = canvas.store.approve(
         canvas.address, {.proposal = proposal, .by = storedOwner, .idempotencyKey = "p"});
     ASSERT_TRUE(isOutcome<CanvasApplyOutcome::Applied>(landed));
-    EXPECT_TRUE(canvas.has("wished"));
+    const auto& state = std::get<CanvasApplyOutcome::Applied>(landed->value).state;
+    EXPECT_EQ(state.document.element("wished")->updated, canvas.clock.now()) << "it landed now";
     EXPECT_EQ(revisionOf(canvas.store.approve(
                   canvas.address, {.proposal = proposal, .by = storedOwner, .idempotencyKey = "p"})),
               revisionOf(landed));
@@ -112,8 +114,16 @@ TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
     const auto transaction = drawn->transactions.back().id;
     const auto undo = [&](UUID id, std::string key = {}) {
         const auto outcome = canvas.store.undo(
-            canvas.address, {.transactionID = id, .actor = storedOwner, .idempotencyKey = std::move(key)});
+            canvas.address, {.transactionID = id,
+                             .actor = storedOwner,
+                             .actorWorkspaceID = canvas.address.workspaceID,
+                             .idempotencyKey = std::move(key)});
         return outcome->value;
+    };
+    const auto isRefused = [&](const CanvasActor& actor, std::optional<UUID> workspace) {
+        const auto outcome = canvas.store.undo(
+            canvas.address, {.transactionID = transaction, .actor = actor, .actorWorkspaceID = workspace});
+        return std::holds_alternative<CanvasUndoOutcome::Refused>(outcome->value);
     };
     const auto done = undo(transaction, "undo");
     const auto* undone = std::get_if<CanvasUndoOutcome::Undone>(&done);
@@ -125,9 +135,9 @@ TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
 
     EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Undone>(undo(undone->transaction)));
     EXPECT_EQ(canvas.store.projection(canvas.address)->elements, drawn->elements);
-    const auto refused = canvas.store.undo(
-        canvas.address, {.transactionID = transaction, .actor = {"eve", CanvasActorKind::agent, "Eve"}});
-    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Refused>(refused->value));
+    EXPECT_TRUE(isRefused({"eve", CanvasActorKind::agent, "Eve"}, canvas.address.workspaceID));
+    EXPECT_TRUE(isRefused(storedOwner, UUID{}));
+    EXPECT_TRUE(isRefused(storedOwner, std::nullopt));
     EXPECT_EQ(reloaded(), *canvas.store.projection(canvas.address));
 }
 
@@ -268,8 +278,45 @@ TEST_F(CanvasCompactionTests, LogsArePutAwayAndNothingChanges) {
     const auto again = canvas.store.load(canvas.address);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->projection, *projection);
-    EXPECT_EQ(again->snapshotUpToSeq, *kept.back().lastSeq);
+    EXPECT_GE(again->snapshotUpToSeq, *kept.back().lastSeq);
     EXPECT_EQ(canvas.draw("next"), projection->upToSeq + 1);
+}
+
+TEST_F(CanvasCompactionTests, AnEmptyLogGoesOnBehindTheOneThatWasPutAway) {
+    const auto count = archive().size();
+    for (int i = 0; archive().size() == count; ++i) ASSERT_TRUE(canvas.draw("g" + std::to_string(i)));
+    const auto marker = canvas.store.recentEvents(canvas.address, 1)->back();
+    ASSERT_TRUE(std::holds_alternative<CanvasEventPayload::SnapshotWritten>(marker.payload.value));
+    canvas.store.close(canvas.address);
+    EXPECT_EQ(canvas.store.load(canvas.address)->snapshotUpToSeq, marker.id.seq);
+    ASSERT_EQ(canvas.draw("next"), marker.id.seq + 1);
+    EXPECT_EQ(canvas.store.recentEvents(canvas.address, 1)->back().parentEventID, marker.id);
+}
+
+TEST_F(CanvasCompactionTests, WithoutASnapshotTheRotatedLogsStandInAndNoneOfThemGoes) {
+    canvas.store.close(canvas.address);
+    const auto before = *canvas.store.projection(canvas.address);
+    // A directory in its place keeps every snapshot from being written.
+    ASSERT_TRUE(removeFile(canvas.file(".snapshot.json")));
+    ASSERT_TRUE(createDirectories(canvas.file(".snapshot.json") / "x"));
+    canvas.store.close(canvas.address);
+    auto options = eager();
+    options.archiveBudgetBytes = 1;
+    StoredCanvas hindered(root.path(), options);
+    const auto loaded = hindered.store.load(hindered.address);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->projection, before);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(hindered.draw("h" + std::to_string(i)));
+    hindered.store.flush();
+    EXPECT_EQ(archive().front().firstSeq, 1);
+    const auto after = *hindered.store.projection(hindered.address);
+    hindered.store.close(hindered.address);
+    EXPECT_EQ(*hindered.store.projection(hindered.address), after);
+
+    std::filesystem::remove_all(canvas.file(".snapshot.json"));
+    hindered.store.close(hindered.address);
+    EXPECT_TRUE(archive().empty()) << "a snapshot holds them now";
+    EXPECT_EQ(*hindered.store.projection(hindered.address), after);
 }
 
 TEST_F(CanvasCompactionTests, ALostSnapshotIsMadeAgainOutOfTheArchive) {
@@ -299,6 +346,7 @@ TEST_F(CanvasCompactionTests, TheOldestLogsGoBeyondTheBudget) {
     options.archiveBudgetBytes = 7000;
     StoredCanvas thrifty(root.path(), options);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(thrifty.draw("f" + std::to_string(i)));
+    thrifty.store.flush();
     std::uint64_t total = 0;
     for (const auto& file : archive()) total += file.byteCount;
     EXPECT_LE(total, 7000U);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+
+#include "ForkedChild.hpp"
 
 namespace tarvo {
 namespace {
@@ -33,6 +36,21 @@ TEST(UUIDTests, RandomOnesCarryVersionAndVariantAndDiffer) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 1000U);
+}
+
+TEST(UUIDTests, AForkedChildDrawsItsOwn) {
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe(ends.data()), 0);
+    UUID::random();
+    EXPECT_TRUE(holdsInForkedChild([&] {
+        const auto id = UUID::random();
+        return ::write(ends[1], id.bytes.data(), id.bytes.size()) == 16;
+    }));
+    UUID ofChild;
+    ASSERT_EQ(::read(ends[0], ofChild.bytes.data(), ofChild.bytes.size()), 16);
+    EXPECT_NE(UUID::random(), ofChild);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 }  // namespace

@@ -20,4 +20,22 @@ std::string_view CanvasEventPayload::kind() const {
                       value);
 }
 
+std::vector<std::string> CanvasEventPayload::targetIDs() const {
+    using IDs = std::vector<std::string>;
+    const auto idsOf = [](const auto& elements) {
+        IDs ids;
+        for (const auto& element : elements) ids.push_back(element->id);
+        return ids;
+    };
+    return std::visit(overloaded{[&](const ElementsCreated& created) { return idsOf(created.elements); },
+                                 [&](const ElementsMutated& mutated) { return idsOf(mutated.elements); },
+                                 [](const CommentAdded& comment) { return IDs{comment.commentID}; },
+                                 [](const RoleAssigned& assigned) { return IDs{assigned.actorID}; },
+                                 [](const MetadataChanged&) { return IDs(); },
+                                 [](const TransactionUndone&) { return IDs(); },
+                                 [](const SnapshotWritten&) { return IDs(); },
+                                 [](const auto& change) { return change.elementIDs; }},
+                      value);
+}
+
 }  // namespace tarvo

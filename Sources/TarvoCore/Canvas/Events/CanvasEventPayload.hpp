@@ -79,6 +79,8 @@ struct CanvasEventPayload {
 
     /// The short word that activity and anomalies call it by: "create", "mutate", ...
     [[nodiscard]] std::string_view kind() const;
+    /// The elements, or the comment or actor, that it names.
+    [[nodiscard]] std::vector<std::string> targetIDs() const;
 
     bool operator==(const CanvasEventPayload&) const = default;
 };

@@ -20,6 +20,11 @@ const CanvasMigrationJournal::Entry* CanvasMigrationJournal::entry(const std::st
     return found == entries.end() ? nullptr : &found->second;
 }
 
+bool CanvasMigrationJournal::isUnfinished(const std::string& token) const {
+    const auto* of = entry(token);
+    return of != nullptr && std::holds_alternative<Claimed>(of->state);
+}
+
 std::optional<std::string> CanvasMigrationJournalLoad::refusal() const {
     using Refusal = std::optional<std::string>;
     const auto unusable = [](const std::string& path, const std::string& why) {

@@ -76,6 +76,8 @@ struct CanvasMigrationJournal {
 
     /// A null pointer for a canvas that the migration has not come to.
     [[nodiscard]] const Entry* entry(const std::string& token) const;
+    /// Whether the canvas's migration began and did not end: its events may tell half of the scene.
+    [[nodiscard]] bool isUnfinished(const std::string& token) const;
 
     bool operator==(const CanvasMigrationJournal&) const = default;
 };

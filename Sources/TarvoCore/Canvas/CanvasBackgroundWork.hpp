@@ -7,20 +7,20 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tarvo {
 
-/// Runs work for canvases in the background, on one thread, a while after it was asked for: what is asked for
+/// Works for canvases in the background, on one thread, a while after it was asked for: what is asked for
 /// again in the meantime is done once. Any thread may call.
 template <class Canvas>
-class CanvasDerivationSchedule {
+class CanvasBackgroundWork {
   public:
     using Work = std::function<void(Canvas& canvas)>;
 
-    CanvasDerivationSchedule(std::chrono::milliseconds delay, Work work)
-        : delay_(delay), work_(std::move(work)) {}
+    explicit CanvasBackgroundWork(Work work) : work_(std::move(work)) {}
     /// Does what is pending.
-    ~CanvasDerivationSchedule() {
+    ~CanvasBackgroundWork() {
         {
             const std::lock_guard guard(mutex_);
             isClosing_ = true;
@@ -28,14 +28,17 @@ class CanvasDerivationSchedule {
         changed_.notify_all();
         if (worker_.joinable()) worker_.join();
     }
-    CanvasDerivationSchedule(const CanvasDerivationSchedule&) = delete;
-    CanvasDerivationSchedule& operator=(const CanvasDerivationSchedule&) = delete;
+    CanvasBackgroundWork(const CanvasBackgroundWork&) = delete;
+    CanvasBackgroundWork& operator=(const CanvasBackgroundWork&) = delete;
 
-    void schedule(const std::shared_ptr<Canvas>& canvas) {
+    /// Sooner, when the canvas waits already and for longer than that.
+    void schedule(const std::shared_ptr<Canvas>& canvas, std::chrono::milliseconds after) {
         {
             const std::lock_guard guard(mutex_);
-            const auto isNew = pending_.try_emplace(canvas, Clock::now() + delay_).second;
-            if (!isNew) return;
+            const auto due = Clock::now() + after;
+            const auto [at, isNew] = pending_.try_emplace(canvas, due);
+            if (!isNew && at->second <= due) return;
+            at->second = due;
             if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
         }
         changed_.notify_all();
@@ -86,7 +89,6 @@ class CanvasDerivationSchedule {
         }
     }
 
-    const std::chrono::milliseconds delay_;
     const Work work_;
     std::mutex mutex_;
     std::condition_variable changed_;
