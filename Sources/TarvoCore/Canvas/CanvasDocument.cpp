@@ -44,7 +44,7 @@ std::string CanvasDocumentError::message() const {
 Result<CanvasDocument, CanvasDocumentError> CanvasDocument::decode(std::string_view from) {
     CanvasDocument read;
     read.type.clear();
-    JSONReader reader(from);
+    JSONReader reader(from, {.maxDepth = maxDepth});
     JSONDecoder<JSONReader> decoder(reader);
     if (!readJSON(decoder, read)) return failure(CanvasDocumentError{std::move(decoder).error()});
     if (!reader.finish()) return failure(CanvasDocumentError{JSONDecodeError{"", reader.message()}});

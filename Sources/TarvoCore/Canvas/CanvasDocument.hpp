@@ -33,6 +33,9 @@ struct CanvasDocumentError {
 /// A drawing in the public Excalidraw file format (schema version 2).
 struct CanvasDocument {
     static constexpr std::string_view fileType = "excalidraw";
+    /// Scenes that nest deeper are refused. An element lies deeper in an event than in a scene, and deeper
+    /// still in a snapshot, and what was let in must be readable there.
+    static constexpr std::size_t maxDepth = JSONLimits().maxDepth / 2;
     static constexpr std::int64_t schemaVersion = 2;
     static constexpr std::string_view applicationURL = "https://tarvo.app";
 

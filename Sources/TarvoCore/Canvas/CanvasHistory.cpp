@@ -1,6 +1,7 @@
 #include "Canvas/CanvasHistory.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <utility>
 
@@ -25,17 +26,6 @@ template <>
 inline constexpr auto wire<NamedEvent> = record(required("id", &NamedEvent::id));
 
 namespace {
-
-/// The snapshot's projection; an empty one when there is none that can be read and is of this canvas.
-CanvasProjection readSnapshot(const std::filesystem::path& root, const std::string& canvasID,
-                              const UUID& workspaceID) {
-    const auto text =
-        readFile(*CanvasStoreLayout::snapshotURL(root, canvasID, workspaceID), maxSnapshotBytes);
-    if (!text) return {};
-    auto snapshot = decodeJSON<CanvasSnapshot>(*text);
-    if (!snapshot || !snapshot->describes(canvasID, workspaceID)) return {};
-    return std::move(snapshot->projection);
-}
 
 /// The id of the event in the file's last line; nothing when that cannot be told.
 std::optional<CanvasEventID> lastEventID(const std::filesystem::path& file) {
@@ -62,8 +52,7 @@ class HistoryReading {
         : reader_(reader), canvasID_(canvasID), workspaceID_(workspaceID), onEvent_(onEvent) {}
 
     Result<CanvasHistory, CanvasStoreError> read() {
-        history_.projection = readSnapshot(reader_.root, canvasID_, workspaceID_);
-        history_.snapshotUpToSeq = history_.projection.upToSeq;
+        readSnapshot();
         auto first = firstSeqOfLog();
         if (!first) return failure(CanvasStoreError{first.error()});
         // Without a log, rotated ones tell whether it is new or lost its snapshot.
@@ -72,6 +61,9 @@ class HistoryReading {
         }
         if (*first && **first > nextSeq())
             return failure(CanvasStoreError{CanvasStoreError::HistoryGap{nextSeq() - 1, **first}});
+        // Opened empty, the canvas would begin again over the drawing that the snapshot tells.
+        if (!*first && nextSeq() == 1 && unusableSnapshot_)
+            return failure(CanvasStoreError{CanvasStoreError::UnusableSnapshot{*unusableSnapshot_}});
         history_.firstSeqInCurrentLog = first->value_or(nextSeq());
 
         const auto known = nextSeq() - 1;
@@ -91,6 +83,20 @@ class HistoryReading {
         return seq > 1 ? std::optional(seq - 1) : std::nullopt;
     }
     [[nodiscard]] std::int64_t nextSeq() const { return history_.projection.upToSeq + 1; }
+
+    /// Takes what the snapshot holds; nothing when there is none that can be read and is of this canvas.
+    void readSnapshot() {
+        const auto file = *CanvasStoreLayout::snapshotURL(reader_.root, canvasID_, workspaceID_);
+        const auto text = readFile(file, maxSnapshotBytes);
+        if (!text && text.error().code == ENOENT) return;
+        unusableSnapshot_ = file.native();
+        if (!text) return;
+        auto snapshot = decodeJSON<CanvasSnapshot>(*text);
+        if (!snapshot || !snapshot->describes(canvasID_, workspaceID_)) return;
+        unusableSnapshot_.reset();
+        history_.projection = std::move(snapshot->projection);
+        history_.snapshotUpToSeq = history_.projection.upToSeq;
+    }
 
     /// The number of the first event, nothing of a log without one that can be read.
     Result<std::optional<std::int64_t>, CanvasEventLogError> firstSeqOfLog() const {
@@ -124,6 +130,9 @@ class HistoryReading {
 
     /// Goes on with the rotated logs as far as they follow.
     Result<void, CanvasStoreError> readArchive() {
+        const auto directory = CanvasStoreLayout::archiveDirectory(reader_.root, workspaceID_);
+        if (const auto listed = listDirectory(directory); !listed && listed.error().code != ENOENT)
+            return failure(CanvasStoreError{listed.error()});
         for (const auto& file : CanvasStoreLayout::archiveFiles(reader_.root, canvasID_, workspaceID_)) {
             if (file.lastSeq && *file.lastSeq < nextSeq()) continue;
             if (file.firstSeq > nextSeq())
@@ -133,7 +142,8 @@ class HistoryReading {
             if (refusal_) return failure(CanvasStoreError{*refusal_});
             if (!outcome) return failure(CanvasStoreError{outcome.error()});
             if (const auto* stop = outcome->stop(); stop != nullptr)
-                return failure(CanvasStoreError{CanvasStoreError::CanvasRequiresRecovery{*stop}});
+                return failure(
+                    CanvasStoreError{CanvasStoreError::DamagedArchive{file.url.native(), stop->reason}});
         }
         return {};
     }
@@ -154,6 +164,8 @@ class HistoryReading {
     const CanvasHistory::Consumer& onEvent_;
     CanvasHistory history_;
     std::optional<CanvasStoreError::FoldRefused> refusal_;
+    /// Its path.
+    std::optional<std::string> unusableSnapshot_;
 };
 
 }  // namespace

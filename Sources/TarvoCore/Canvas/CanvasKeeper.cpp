@@ -38,6 +38,7 @@ CanvasKeeping::CanvasKeeping(CanvasFileStore& files, const Clock& time, CanvasSt
 // Loading
 
 Outcome<CanvasLoadResult> CanvasKeeper::load() {
+    noteUse();
     const auto known = [](const auto& state) {
         auto result = state.load;
         result.projection = state.loaded.projection;
@@ -75,11 +76,16 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     if (const auto* stop = result.outcome.stop(); stop != nullptr) {
         // The writer stays away: it would cut off a torn tail that belongs into quarantine.
         raise(CanvasRepairTask::LogStopped{*stop});
-        state_ = Blocked{*stop, std::move(loaded), std::move(kept)};
+        become(Blocked{*stop, std::move(loaded), std::move(kept)});
         return result;
     }
     const auto upToSeq = loaded.projection.upToSeq;
+    settleRepairs(true);
     if (history->isLogBehindSnapshot) {
+        // Opened once for the sake of a torn tail, which must not become part of history.
+        if (const auto opened = keeping_.writer.open(canvasID, workspaceID, {}); !opened)
+            return fail(opened.error());
+        keeping_.writer.close(canvasID, workspaceID);
         const auto last = history->outcome.lastVerifiedSeq().value_or(loaded.firstSeqInCurrentLog);
         auto moved = CanvasCompaction::rotateLog(keeping_.reader.root, canvasID, workspaceID,
                                                  loaded.firstSeqInCurrentLog, last);
@@ -91,7 +97,8 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     if (!opened) return fail(opened.error());
     const auto putAwayThrough = loaded.firstSeqInCurrentLog - 1;
     const bool isSnapshotDue = history->snapshotUpToSeq < putAwayThrough;
-    auto& open = state_.emplace<Open>(Open{std::move(loaded), std::move(kept)});
+    become(Open{std::move(loaded), std::move(kept)});
+    auto& open = std::get<Open>(state_);
     if (isSnapshotDue) {
         open.snapshotDueThrough = putAwayThrough;
         keeping_.background.schedule(shared_from_this(), std::chrono::milliseconds(0));
@@ -100,16 +107,8 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     return result;
 }
 
-Outcome<const CanvasLoadedCanvas*> CanvasKeeper::open() {
-    if (std::holds_alternative<std::monostate>(state_)) {
-        if (auto loaded = loadFresh(); !loaded) return failure(loaded.error());
-    }
-    if (const auto* blocked = std::get_if<Blocked>(&state_))
-        return fail(CanvasStoreError::CanvasRequiresRecovery{blocked->stop});
-    return &std::get<Open>(state_).loaded;
-}
-
 Outcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
+    noteUse();
     if (std::holds_alternative<std::monostate>(state_)) {
         if (auto loaded = loadFresh(); !loaded) return failure(loaded.error());
     }
@@ -117,9 +116,24 @@ Outcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
     return &std::get<Open>(state_).loaded;
 }
 
+Outcome<const CanvasLoadedCanvas*> CanvasKeeper::open() {
+    auto looked = look();
+    const auto* blocked = std::get_if<Blocked>(&state_);
+    if (looked && blocked != nullptr) return fail(CanvasStoreError::CanvasRequiresRecovery{blocked->stop});
+    return looked;
+}
+
 void CanvasKeeper::forget() {
     keeping_.writer.close(address_.canvasID, address_.workspaceID);
-    state_ = std::monostate{};
+    become({});
+}
+
+void CanvasKeeper::become(State state) {
+    state_ = std::move(state);
+    const bool isLoaded = !std::holds_alternative<std::monostate>(state_);
+    if (isLoaded && !isLoaded_) ++keeping_.loadedCount;
+    if (!isLoaded && isLoaded_) --keeping_.loadedCount;
+    isLoaded_ = isLoaded;
 }
 
 Outcome<CanvasEventLogQuarantine> CanvasKeeper::recover() {
@@ -176,7 +190,12 @@ Outcome<CanvasEventID> CanvasKeeper::append(Append append) {
         head = id;
     }
     const auto position = keeping_.writer.append(lines, address_.canvasID, address_.workspaceID);
-    if (!position) return fail(position.error());
+    if (!position) {
+        // The file holds more than memory: what could not be taken back of an append that failed before.
+        if (std::holds_alternative<CanvasEventLogError::NonContiguousAppend>(position.error().value))
+            forget();
+        return fail(position.error());
+    }
 
     loaded.releaseState();
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -305,7 +324,11 @@ CanvasDerivationOutcome CanvasKeeper::derive() {
     }
     auto outcome = CanvasPortableDocument::write(
         elements, *keeping_.fileStore.sceneURL(address_.canvasID, address_.workspaceID));
-    if (const auto* trouble = std::get_if<CanvasRepairTask::Kind>(&outcome.value)) raise(*trouble);
+    if (const auto* trouble = std::get_if<CanvasRepairTask::Kind>(&outcome.value)) {
+        raise(*trouble);
+    } else {
+        settleRepairs(false);
+    }
     return outcome;
 }
 
@@ -314,6 +337,13 @@ void CanvasKeeper::closeFor(const std::function<void()>& rest) {
     const Turn turn(turn_);
     forget();
     rest();
+}
+
+void CanvasKeeper::settleRepairs(bool ofLog) {
+    keeping_.repairs.settle([&](const CanvasRepairTask& task) {
+        return task.canvasID == address_.canvasID && task.workspaceID == address_.workspaceID &&
+               std::holds_alternative<CanvasRepairTask::LogStopped>(task.kind) == ofLog;
+    });
 }
 
 void CanvasKeeper::raise(CanvasRepairTask::Kind kind) {

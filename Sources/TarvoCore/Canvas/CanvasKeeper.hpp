@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,9 @@ struct CanvasKeeping {
     CanvasEventWriter writer;
     const CanvasEventLogReader reader;
     CanvasRepairQueue repairs{CanvasStore::repairQueueLimit};
+    std::atomic<std::size_t> loadedCount{0};
+    /// Counts the uses of all canvases.
+    std::atomic<std::uint64_t> useCount{0};
     // The last: its thread works on all of the above.
     CanvasBackgroundWork<CanvasKeeper> background;
 };
@@ -61,6 +66,10 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
     [[nodiscard]] const CanvasAddress& address() const { return address_; }
     /// First come, first served.
     [[nodiscard]] FirstComeMutex& turn() { return turn_; }
+    /// Without the turn, as it is at the moment.
+    [[nodiscard]] bool isLoaded() const { return isLoaded_; }
+    /// The later used, the higher.
+    [[nodiscard]] std::uint64_t lastUse() const { return lastUse_; }
 
     /// The canvas as it is known, read from its files when it is not.
     Outcome<CanvasLoadResult> load();
@@ -101,7 +110,11 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
         CanvasLoadResult load;
     };
 
+    using State = std::variant<std::monostate, Open, Blocked>;
+
     Outcome<CanvasLoadResult> loadFresh();
+    void become(State state);
+    void noteUse() { lastUse_ = ++keeping_.useCount; }
     [[nodiscard]] CanvasLoadedCanvas::RingLimits ringLimits() const {
         return {keeping_.options.recentEventCap, keeping_.options.recentEventByteBudget};
     }
@@ -110,11 +123,15 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
     void writeDueSnapshot();
     void deriveSoon(Open& open);
     void raise(CanvasRepairTask::Kind kind);
+    /// Takes back what was raised about the log, or about the portable file.
+    void settleRepairs(bool ofLog);
 
     CanvasKeeping& keeping_;
     const CanvasAddress address_;
     FirstComeMutex turn_;
-    std::variant<std::monostate, Open, Blocked> state_;
+    State state_;
+    std::atomic<bool> isLoaded_{false};
+    std::atomic<std::uint64_t> lastUse_{0};
     /// Held while the portable file or the snapshot is written; taken before the turn.
     std::mutex files_;
 };

@@ -9,25 +9,44 @@
 
 namespace tarvo {
 
-std::optional<CanvasDocument> CanvasPortableDocument::present(const std::filesystem::path& at) {
+namespace {
+
+struct PresentScene {
+    CanvasDocument document;
+    /// Of the file; absent when there is none.
+    std::optional<std::size_t> byteCount;
+};
+
+std::optional<PresentScene> presentScene(const std::filesystem::path& at) {
     const auto text = readFile(at, CanvasFileStore::maxSceneBytes);
     if (!text) {
         if (text.error().code != ENOENT) return std::nullopt;
-        CanvasDocument fresh;
-        fresh.appState = JSONObject{{"viewBackgroundColor", CanvasRecord::defaultBackgroundColor}};
+        PresentScene fresh;
+        fresh.document.appState = JSONObject{{"viewBackgroundColor", CanvasRecord::defaultBackgroundColor}};
         return fresh;
     }
     auto document = CanvasDocument::decode(*text);
     if (!document) return std::nullopt;
-    return *std::move(document);
+    return PresentScene{*std::move(document), text->size()};
+}
+
+}  // namespace
+
+std::optional<CanvasDocument> CanvasPortableDocument::present(const std::filesystem::path& at) {
+    auto scene = presentScene(at);
+    return scene ? std::optional(std::move(scene->document)) : std::nullopt;
 }
 
 CanvasDerivationOutcome CanvasPortableDocument::write(const CanvasElementList& elements,
                                                       const std::filesystem::path& to) {
-    auto document = present(to);
-    if (!document) return {CanvasRepairTask::PortableDocumentUnreadable{to.string()}};
-    document->elements = elements;
-    const auto text = document->encoded();
+    auto scene = presentScene(to);
+    if (!scene) return {CanvasRepairTask::PortableDocumentUnreadable{to.string()}};
+    auto& document = scene->document;
+    // A file that shows all of it already keeps its time stamp.
+    if (scene->byteCount && document.elements == elements)
+        return {CanvasDerivationOutcome::Wrote{elements.size(), *scene->byteCount}};
+    document.elements = elements;
+    const auto text = document.encoded();
     // A file that is too large to be read back would only be in the way of the next.
     if (!text || text->size() > CanvasFileStore::maxSceneBytes || !writeFileAtomically(to, *text))
         return {CanvasRepairTask::PortableDocumentWriteFailed{to.string()}};

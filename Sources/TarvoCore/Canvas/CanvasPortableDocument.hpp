@@ -15,8 +15,8 @@ namespace CanvasPortableDocument {
 /// The scene at the path, a fresh one without elements where there is none; nothing when it cannot be read.
 [[nodiscard]] std::optional<CanvasDocument> present(const std::filesystem::path& at);
 
-/// Puts the elements into the scene file, whose other members stay. A file that is there and cannot be read
-/// is left alone.
+/// Puts the elements into the scene file, whose other members stay. A file that has them already is not
+/// written again, and one that is there and cannot be read is left alone.
 [[nodiscard]] CanvasDerivationOutcome write(const CanvasElementList& elements,
                                             const std::filesystem::path& to);
 

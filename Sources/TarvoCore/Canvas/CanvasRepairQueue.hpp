@@ -22,6 +22,12 @@ class CanvasRepairQueue {
         tasks_.push_back(std::move(task));
         if (tasks_.size() > limit_) tasks_.pop_front();
     }
+    /// Forgets what is over by now.
+    template <class IsOver>
+    void settle(IsOver isOver) {
+        const std::lock_guard guard(mutex_);
+        std::erase_if(tasks_, isOver);
+    }
     /// Oldest first.
     [[nodiscard]] std::vector<CanvasRepairTask> pending() const {
         const std::lock_guard guard(mutex_);

@@ -38,8 +38,12 @@ struct CanvasStore::Rooms {
     auto holding(const CanvasAddress& address, Work work) -> std::invoke_result_t<Work, CanvasKeeper&> {
         const auto canvas = keeper(address);
         if (!canvas) return failure(canvas.error());
-        const Turn turn((*canvas)->turn());
-        return work(**canvas);
+        auto outcome = [&] {
+            const Turn turn((*canvas)->turn());
+            return work(**canvas);
+        }();
+        closeOldest(**canvas);
+        return outcome;
     }
     /// The same for work on what can be verified of the canvas.
     template <class Work>
@@ -60,6 +64,27 @@ struct CanvasStore::Rooms {
                            if (!loaded) return failure(loaded.error());
                            return work(canvas, **loaded);
                        });
+    }
+
+    void close(const std::shared_ptr<CanvasKeeper>& canvas) {
+        keeping.background.cancel(canvas);
+        canvas->settle();
+        canvas->closeFor([] {});
+    }
+    /// Closes canvases, but not that one, until few enough are in memory.
+    void closeOldest(const CanvasKeeper& but) {
+        while (keeping.loadedCount > keeping.options.loadedCanvasLimit) {
+            std::shared_ptr<CanvasKeeper> oldest;
+            {
+                const std::lock_guard guard(mutex);
+                for (const auto& [key, each] : keepers) {
+                    if (each.get() == &but || !each->isLoaded()) continue;
+                    if (!oldest || each->lastUse() < oldest->lastUse()) oldest = each;
+                }
+            }
+            if (!oldest) return;
+            close(oldest);
+        }
     }
 
     std::mutex mutex;
@@ -300,11 +325,7 @@ void CanvasStore::flush() {
 }
 
 void CanvasStore::close(const CanvasAddress& address) {
-    const auto canvas = rooms_->keeper(address);
-    if (!canvas) return;
-    rooms_->keeping.background.cancel(*canvas);
-    (*canvas)->settle();
-    (*canvas)->closeFor([] {});
+    if (const auto canvas = rooms_->keeper(address)) rooms_->close(*canvas);
 }
 
 CanvasWrite CanvasStore::remove(const CanvasAddress& address) {

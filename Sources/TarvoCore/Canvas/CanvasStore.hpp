@@ -135,6 +135,8 @@ class CanvasStore {
         std::uint64_t archiveBudgetBytes = 0x6400000;
         std::size_t recentEventCap = 200;
         std::size_t recentEventByteBudget = 0x200000;
+        /// Of more than so many canvases in memory those that were used longest ago are closed.
+        std::size_t loadedCanvasLimit = 64;
         /// How long edits gather before the portable file is written.
         std::chrono::milliseconds derivationDelay{500};
         /// Without, `derive` alone writes the portable file: it is not a copy yet, but the source of events.

@@ -18,6 +18,15 @@ std::string CanvasStoreError::message() const {
                               std::to_string(gap.firstLogSeq - gap.snapshotUpToSeq - 1) +
                               " event(s) exist in neither";
                    },
+                   [](const UnusableSnapshot& snapshot) {
+                       return snapshot.path +
+                              " cannot be used, and the events that it stands for are in no log; the canvas "
+                              "was left as it is rather than opened empty";
+                   },
+                   [](const DamagedArchive& archive) {
+                       return archive.path + " is needed, because no snapshot holds what is in it, and " +
+                              archive.reason.description() + "; nothing was changed";
+                   },
                    [](const FoldRefused& refused) {
                        return "the fold refused the event at seq " + std::to_string(refused.atSeq) + ": " +
                               refused.error.description();

@@ -28,6 +28,17 @@ struct CanvasStoreError {
         std::int64_t firstLogSeq = 0;
         bool operator==(const HistoryGap&) const = default;
     };
+    /// The snapshot is there and of no use, and nothing else tells the canvas.
+    struct UnusableSnapshot {
+        std::string path;
+        bool operator==(const UnusableSnapshot&) const = default;
+    };
+    /// A rotated log that is needed, for want of a snapshot, stops in the middle.
+    struct DamagedArchive {
+        std::string path;
+        CanvasEventLogStopReason reason;
+        bool operator==(const DamagedArchive&) const = default;
+    };
     struct FoldRefused {
         CanvasReducerError error;
         std::int64_t atSeq = 0;
@@ -42,8 +53,9 @@ struct CanvasStoreError {
         CanvasOperationRejection reason;
         bool operator==(const UnwritableEvent&) const = default;
     };
-    using Case = std::variant<UnusableIdentifier, CanvasRequiresRecovery, HistoryGap, FoldRefused,
-                              NothingToRecover, UnwritableEvent, CanvasEventLogError, FileError>;
+    using Case =
+        std::variant<UnusableIdentifier, CanvasRequiresRecovery, HistoryGap, UnusableSnapshot, DamagedArchive,
+                     FoldRefused, NothingToRecover, UnwritableEvent, CanvasEventLogError, FileError>;
 
     Case value;
 

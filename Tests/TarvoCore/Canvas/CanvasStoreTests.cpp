@@ -41,8 +41,13 @@ TEST_F(CanvasStoreTests, ARequestIsDoneOnceForEachActor) {
     const auto first = revisionOf(canvas.submit(canvas.creation("a", "key")));
     ASSERT_EQ(first, 2);
     ASSERT_EQ(canvas.draw("b"), 3);
-    EXPECT_EQ(revisionOf(canvas.submit(canvas.creation("other", "key"))), first);
+    const auto again = canvas.submit(canvas.creation("other", "key"));
+    ASSERT_EQ(revisionOf(again), first);
     EXPECT_FALSE(canvas.has("other"));
+    const auto& told = std::get<CanvasApplyOutcome::Applied>(again->value);
+    EXPECT_TRUE(told.wasDoneBefore);
+    EXPECT_EQ(told.entry.operationKind, "create");
+    EXPECT_EQ(told.entry.targetIDs, std::vector<std::string>{"a"}) << "what was done, not what was asked";
     EXPECT_EQ(canvas.store.projection(canvas.address)->upToSeq, 3);
 
     canvas.store.close(canvas.address);
@@ -113,11 +118,11 @@ TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
     const auto drawn = canvas.store.projection(canvas.address);
     const auto transaction = drawn->transactions.back().id;
     const auto undo = [&](UUID id, std::string key = {}) {
-        const auto outcome = canvas.store.undo(
-            canvas.address, {.transactionID = id,
-                             .actor = storedOwner,
-                             .actorWorkspaceID = canvas.address.workspaceID,
-                             .idempotencyKey = std::move(key)});
+        const auto outcome =
+            canvas.store.undo(canvas.address, {.transactionID = id,
+                                               .actor = storedOwner,
+                                               .actorWorkspaceID = canvas.address.workspaceID,
+                                               .idempotencyKey = std::move(key)});
         return outcome->value;
     };
     const auto isRefused = [&](const CanvasActor& actor, std::optional<UUID> workspace) {
@@ -130,6 +135,8 @@ TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
     ASSERT_NE(undone, nullptr);
     EXPECT_FALSE(canvas.has("a"));
     EXPECT_EQ(undo(transaction, "undo"), done) << "the same request once more";
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::UnknownTransaction>(undo(UUID{}, "undo")))
+        << "the key stands for another undo";
     EXPECT_EQ(undo(transaction), CanvasUndoOutcome::Case(CanvasUndoOutcome::AlreadyUndone{transaction}));
     EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::UnknownTransaction>(undo(UUID{})));
 
@@ -139,6 +146,53 @@ TEST_F(CanvasStoreTests, UndoIsTakenBackByUndo) {
     EXPECT_TRUE(isRefused(storedOwner, UUID{}));
     EXPECT_TRUE(isRefused(storedOwner, std::nullopt));
     EXPECT_EQ(reloaded(), *canvas.store.projection(canvas.address));
+}
+
+TEST_F(CanvasStoreTests, OnlyAnOwnerUndoesThatARoleWasGiven) {
+    const CanvasActor ada{"ada", CanvasActorKind::agent, "Ada"};
+    auto give = canvas.creation("a");
+    for (const auto role : {CanvasRole::owner, CanvasRole::editor}) {
+        give.operation = {CanvasOperation::AssignRole{ada.id, role}};
+        give.expectedRevision = canvas.store.projection(canvas.address)->upToSeq;
+        ASSERT_TRUE(revisionOf(canvas.submit(give)));
+    }
+    const auto demotion = canvas.store.projection(canvas.address)->transactions.back().id;
+    const auto undo = [&](const CanvasActor& actor) {
+        return canvas.store
+            .undo(canvas.address,
+                  {.transactionID = demotion, .actor = actor, .actorWorkspaceID = canvas.address.workspaceID})
+            ->value;
+    };
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Refused>(undo(ada)));
+    EXPECT_EQ(canvas.store.state(canvas.address)->role(ada.id), CanvasRole::editor);
+    EXPECT_TRUE(std::holds_alternative<CanvasUndoOutcome::Undone>(undo(storedOwner)));
+}
+
+TEST_F(CanvasStoreTests, OfManyCanvasesOnlySomeStayInMemoryAndNoneLosesAnything) {
+    auto options = StoredCanvas::patient();
+    options.loadedCanvasLimit = 3;
+    CanvasStore store(canvas.files, canvas.clock, options);
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openFiles();
+    const auto at = [&](int i) {
+        return CanvasAddress{"many-" + std::to_string(i), canvas.address.workspaceID};
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            CanvasPlannedEvent event{{CanvasEventPayload::MetadataChanged{std::to_string(i), {}}}, {}};
+            ASSERT_EQ(store.record(at(i), {event}, storedOwner, {}), 1U);
+        }
+        EXPECT_LE(openFiles() - before, 3);
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(store.projection(at(i))->upToSeq, 2);
+        if (i < 17) {
+            EXPECT_TRUE(fileExists(*canvas.files.sceneURL(at(i).canvasID, at(i).workspaceID)));
+        }
+    }
 }
 
 TEST_F(CanvasStoreTests, AStoppedLogIsReadUpToThereAndChangedOnlyAfterRecovery) {
@@ -171,6 +225,7 @@ TEST_F(CanvasStoreTests, AStoppedLogIsReadUpToThereAndChangedOnlyAfterRecovery) 
     const auto quarantine = canvas.store.applyRecovery(canvas.address);
     ASSERT_TRUE(quarantine);
     EXPECT_EQ(textOf(*quarantine->url), text.substr(lastLine));
+    EXPECT_TRUE(canvas.store.pendingRepairs().empty()) << "that is over";
     EXPECT_EQ(canvas.draw("c"), 3);
     EXPECT_EQ(reloaded(), *canvas.store.projection(canvas.address));
 }
@@ -208,6 +263,48 @@ TEST_F(CanvasStoreTests, ThePortableFileKeepsWhatIsNotOursAndAnUnreadableOneStay
               scene.string() +
                   " could not be read; it was left untouched rather than overwritten with a "
                   "document carrying default appState and no files");
+    ASSERT_TRUE(removeFile(scene));
+    static_cast<void>(canvas.store.derive(canvas.address));
+    EXPECT_TRUE(canvas.store.pendingRepairs().empty()) << "that is over";
+}
+
+TEST_F(CanvasStoreTests, APortableFileThatShowsAllOfItIsNotWrittenAgain) {
+    ASSERT_TRUE(canvas.draw("a"));
+    static_cast<void>(canvas.store.derive(canvas.address));
+    const auto scene = canvas.file(".excalidraw");
+    const auto text = "\n" + textOf(scene);
+    ASSERT_TRUE(writeFileAtomically(scene, text));
+    EXPECT_EQ(canvas.store.derive(canvas.address)->value,
+              CanvasDerivationOutcome::Case(CanvasDerivationOutcome::Wrote{1, text.size()}));
+    EXPECT_EQ(textOf(scene), text);
+    ASSERT_TRUE(canvas.draw("b"));
+    static_cast<void>(canvas.store.derive(canvas.address));
+    EXPECT_EQ(CanvasDocument::decode(textOf(scene))->elements.size(), 2U);
+}
+
+/// What a scene may nest, an event and a snapshot can hold.
+TEST_F(CanvasStoreTests, TheDeepestSceneThatIsReadSurvivesAsEventAndSnapshot) {
+    const auto scene = [](std::size_t depth) {
+        return R"({"type":"excalidraw","elements":[{"id":"deep","type":"rectangle","customData":)" +
+               std::string(depth, '[') + std::string(depth, ']') + "}]}";
+    };
+    constexpr auto around = std::size_t{3};
+    EXPECT_FALSE(CanvasDocument::decode(scene(CanvasDocument::maxDepth - around + 1)));
+    const auto document = CanvasDocument::decode(scene(CanvasDocument::maxDepth - around));
+    ASSERT_TRUE(document);
+    auto options = StoredCanvas::patient();
+    options.compactionThresholdBytes = 10;
+    StoredCanvas deep(root.path(), options);
+    auto creation = deep.creation("deep");
+    creation.operation = {CanvasOperation::CreateElements{{document->elements[0]}}};
+    ASSERT_TRUE(revisionOf(deep.submit(creation)));
+    ASSERT_TRUE(revisionOf(deep.submit(deep.movement("deep", 7))));
+    const auto projection = *deep.store.projection(deep.address);
+    deep.store.close(deep.address);
+    const auto again = deep.store.load(deep.address);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->projection, projection);
+    EXPECT_EQ(again->snapshotUpToSeq, projection.upToSeq);
 }
 
 TEST_F(CanvasStoreTests, TheOldestOfTooManyRepairsGoes) {
@@ -291,6 +388,38 @@ TEST_F(CanvasCompactionTests, AnEmptyLogGoesOnBehindTheOneThatWasPutAway) {
     EXPECT_EQ(canvas.store.load(canvas.address)->snapshotUpToSeq, marker.id.seq);
     ASSERT_EQ(canvas.draw("next"), marker.id.seq + 1);
     EXPECT_EQ(canvas.store.recentEvents(canvas.address, 1)->back().parentEventID, marker.id);
+}
+
+TEST_F(CanvasCompactionTests, WhatOnlyAnUnusableSnapshotTellsIsNotOpenedEmpty) {
+    const auto count = archive().size();
+    for (int i = 0; archive().size() == count; ++i) ASSERT_TRUE(canvas.draw("g" + std::to_string(i)));
+    const auto projection = *canvas.store.projection(canvas.address);
+    canvas.store.close(canvas.address);
+    for (const auto& file : archive()) ASSERT_TRUE(removeFile(file.url));
+    const auto snapshot = textOf(canvas.file(".snapshot.json"));
+    const auto scene = textOf(canvas.file(".excalidraw"));
+    ASSERT_TRUE(writeFileAtomically(canvas.file(".snapshot.json"), R"({"version":2})"));
+    EXPECT_FALSE(canvas.draw("new"));
+    const auto refused = canvas.store.load(canvas.address);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(std::holds_alternative<CanvasStoreError::UnusableSnapshot>(refused.error().value));
+    canvas.store.flush();
+    EXPECT_EQ(textOf(canvas.file(".excalidraw")), scene);
+    ASSERT_TRUE(writeFileAtomically(canvas.file(".snapshot.json"), snapshot));
+    EXPECT_EQ(*canvas.store.projection(canvas.address), projection);
+}
+
+TEST_F(CanvasCompactionTests, ADamagedRotatedLogThatIsNeededIsNamed) {
+    canvas.store.close(canvas.address);
+    ASSERT_TRUE(removeFile(canvas.file(".snapshot.json")));
+    auto text = textOf(archive()[1].url);
+    text[0] = 'x';
+    ASSERT_TRUE(writeFileAtomically(archive()[1].url, text));
+    const auto refused = canvas.store.load(canvas.address);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with(archive()[1].url.native()))
+        << refused.error().message();
+    EXPECT_EQ(textOf(archive()[1].url), text);
 }
 
 TEST_F(CanvasCompactionTests, WithoutASnapshotTheRotatedLogsStandInAndNoneOfThemGoes) {
