@@ -91,6 +91,11 @@ bool holds(const Words& words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+auto memberCalled(std::string_view name) {
+    return std::find_if(members.begin(), members.end(),
+                        [&](const Member& each) { return each.name == name; });
+}
+
 bool fits(const Member& member, std::string_view type) {
     return member.types.empty() || holds(member.types, type);
 }
@@ -147,8 +152,7 @@ Trouble sift(JSONObject& object, std::string_view type) {
             return name +
                    " cannot be set: give a shape its words as label, and join two elements with "
                    "canvas_connect_elements";
-        const auto member = std::find_if(members.begin(), members.end(),
-                                         [&](const Member& each) { return each.name == name; });
+        const auto member = memberCalled(name);
         if (member != members.end() && !fits(*member, type)) {
             if (name == "text") return "only text elements have text; give a shape its words as label";
             if (name == "label") return "label is a text for a rectangle, ellipse or diamond";

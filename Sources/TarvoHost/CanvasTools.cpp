@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::size_t maxListLength = 500;
 constexpr std::size_t maxIdempotencyKeyCharacters = 128;
-constexpr std::size_t maxDrawingBytes = 48 * 1024;
+constexpr std::size_t maxDrawingBytes = std::size_t{48} * 1024;
 
 template <class T>
 using Read = Result<T, MCPToolOutcome>;
@@ -118,7 +118,7 @@ bool isOfType(const JSONValue& value, std::string_view type) {
 std::optional<std::string> troubleWith(const JSONObject& arguments, const MCPToolInputSchema& schema) {
     for (const auto& [name, value] : arguments) {
         const auto property = std::find_if(schema.properties.begin(), schema.properties.end(),
-                                           [&](const auto& each) { return each.name == name; });
+                                           [&, &key = name](const auto& each) { return each.name == key; });
         if (property == schema.properties.end()) {
             std::vector<std::string> known;
             for (const auto& each : schema.properties) known.push_back(each.name);

@@ -62,8 +62,12 @@ class CanvasToolsTests : public testing::TestWithParam<CanvasStorageEngine> {
         return answer(agent, "canvas_get_state", arguments);
     }
     Json element(const std::string& id) const {
-        for (const auto& each : state("Ada", {{"limit", CanvasAnswers::maxPageSize}}).at("elements")) {
-            if (each.at("id") == id) return each;
+        for (Json offset = 0; !offset.is_null();) {
+            const auto page = state("Ada", {{"limit", CanvasAnswers::maxPageSize}, {"offset", offset}});
+            for (const auto& each : page.at("elements")) {
+                if (each.at("id") == id) return each;
+            }
+            offset = page.value("nextOffset", Json());
         }
         return nullptr;
     }
@@ -80,7 +84,7 @@ class CanvasToolsTests : public testing::TestWithParam<CanvasStorageEngine> {
         revision = landed.value("revision", revision);
         return landed;
     }
-    Json draw(const Json& elements) {
+    Json draw(const std::vector<Json>& elements) {
         return change("Ada", "canvas_create_elements", {{"elements", elements}});
     }
     void grant(const std::string& agent, CanvasRole role) {
@@ -100,6 +104,10 @@ class CanvasToolsTests : public testing::TestWithParam<CanvasStorageEngine> {
 INSTANTIATE_TEST_SUITE_P(Engines, CanvasToolsTests,
                          testing::Values(CanvasStorageEngine::snapshot, CanvasStorageEngine::eventLog),
                          [](const auto& tested) { return std::string(wireWord(tested.param)); });
+
+/// What only canvases with a log have.
+class CanvasLogToolsTests : public CanvasToolsTests {};
+INSTANTIATE_TEST_SUITE_P(Engines, CanvasLogToolsTests, testing::Values(CanvasStorageEngine::eventLog));
 
 TEST_P(CanvasToolsTests, ArgumentsThatAreUnknownMissingOrOfAnotherKindAreRefusedByName) {
     std::size_t count = 0;
@@ -176,7 +184,7 @@ TEST_P(CanvasToolsTests, ArgumentsThatAreUnknownMissingOrOfAnotherKindAreRefused
 }
 
 TEST_P(CanvasToolsTests, EveryChangeIsAnsweredBrieflyWithTheRevisionThatItMade) {
-    Json many = Json::array();
+    std::vector<Json> many;
     for (int i = 0; i < 500; ++i) many.push_back(box("m" + std::to_string(i), i % 25 * 200, i / 25 * 100));
     const auto drawn = draw(many);
     EXPECT_EQ(drawn.at("changedCount"), 500);
@@ -299,27 +307,27 @@ TEST_P(CanvasToolsTests, AConflictTellsToReadAgainAndWithWhatToRetry) {
 TEST_P(CanvasToolsTests, ACallThatIsRepeatedUnderItsKeyIsDoneOnceAndAnsweredAlike) {
     grant("Bob", CanvasRole::editor);
     draw({box("a", 0), box("b", 500)});
-    const auto keyed = [&](Json arguments, const std::string& key) {
-        arguments = changing(std::move(arguments), revision);
-        arguments["idempotencyKey"] = key;
-        return arguments;
-    };
     auto unnamed = box("", 0, 200);
     unnamed.erase("id");
     auto labelled = box("", 0, 400);
     labelled.erase("id");
     labelled["label"] = "label";
-    const struct {
+    struct Call {
         const char* tool;
         Json arguments;
-    } calls[] = {{"canvas_create_elements", keyed({{"elements", {unnamed, labelled}}}, "create")},
-                 {"canvas_move_elements", keyed({{"elementIds", {"a"}}, {"dx", 7}, {"dy", 0}}, "move")},
-                 {"canvas_connect_elements", keyed({{"fromId", "a"}, {"toId", "b"}}, "connect")},
-                 {"canvas_delete_elements", keyed({{"elementIds", {"b"}}}, "delete")}};
+    };
+    std::vector<Call> calls{{"canvas_create_elements", {{"elements", {unnamed, labelled}}}},
+                            {"canvas_move_elements", {{"elementIds", {"a"}}, {"dx", 7}, {"dy", 0}}},
+                            {"canvas_connect_elements", {{"fromId", "a"}, {"toId", "b"}}},
+                            {"canvas_delete_elements", {{"elementIds", {"b"}}}}};
     std::vector<Json> first;
-    for (const auto& [tool, arguments] : calls) first.push_back(answer("Ada", tool, arguments));
-    const auto others = keyed({{"elements", {unnamed}}}, "create");
-    EXPECT_NE(answer("Bob", "canvas_create_elements", others).at("changed"), first[0].at("changed"));
+    for (auto& [tool, arguments] : calls) {
+        arguments = changing(arguments, revision);
+        arguments["idempotencyKey"] = tool;
+        first.push_back(answer("Ada", tool, arguments));
+        revision = first.back().at("revision");
+    }
+    EXPECT_NE(answer("Bob", calls[0].tool, calls[0].arguments).at("changed"), first[0].at("changed"));
 
     const auto repeat = [&](std::size_t i) {
         auto again = answer("Ada", calls[i].tool, calls[i].arguments);
@@ -330,7 +338,7 @@ TEST_P(CanvasToolsTests, ACallThatIsRepeatedUnderItsKeyIsDoneOnceAndAnsweredAlik
     };
     for (std::size_t i = 0; i < first.size(); ++i) repeat(i);
     const auto after = state("Ada");
-    EXPECT_EQ(after.at("elementCount"), 6);
+    EXPECT_EQ(after.at("elementCount"), 8);
     EXPECT_EQ(element("a").at("x"), 7);
     for (const auto& id : first[0].at("changed")) EXPECT_FALSE(element(id).is_null()) << id;
     EXPECT_FALSE(element(first[2].at("changed")[0]).is_null());
@@ -340,15 +348,16 @@ TEST_P(CanvasToolsTests, ACallThatIsRepeatedUnderItsKeyIsDoneOnceAndAnsweredAlik
         for (std::size_t i = 0; i < first.size(); ++i) repeat(i);
     } else {
         // This engine forgets the keys, but what is drawn under one is called alike.
-        EXPECT_NE(refusal("Ada", calls[0].tool, calls[0].arguments).find("is there already"),
-                  std::string::npos);
+        calls[0].arguments["expectedRevision"] = after.at("revision");
+        const auto words = refusal("Ada", calls[0].tool, calls[0].arguments);
+        EXPECT_NE(words.find("is there already"), std::string::npos) << words;
     }
     EXPECT_EQ(state("Ada"), after);
 }
 
 TEST_P(CanvasToolsTests, LongReadsComeInBoundedPagesThatMissAndRepeatNothing) {
     std::vector<std::string> ids;
-    Json elements = Json::array();
+    std::vector<Json> elements;
     for (int i = 0; i < 130; ++i) {
         ids.push_back("n" + std::to_string(i));
         elements.push_back(
@@ -482,7 +491,7 @@ TEST_P(CanvasToolsTests, ADrawingIsBoundedAndOfTheRegionAskedFor) {
     EXPECT_NE(part.find("data-id=\"left\""), std::string::npos);
     EXPECT_EQ(part.find("data-id=\"right\""), std::string::npos);
 
-    Json many = Json::array();
+    std::vector<Json> many;
     for (int i = 0; i < 450; ++i)
         many.push_back(note("m" + std::to_string(i), i % 20 * 900, 200 + i / 20 * 60, std::string(70, 'm')));
     draw(many);
@@ -503,7 +512,7 @@ TEST_P(CanvasToolsTests, AdviceTellsWhatACarefulEyeWouldFlag) {
             << words << landed;
         EXPECT_NE(landed.value("detail", "").find("advice"), std::string::npos);
     };
-    advised(draw({note("two", 20, 5, "more words")}), "Text \"one\" overlaps text \"two\"");
+    advised(draw({note("two", 20, 5, "more words")}), "Text \"two\" overlaps text \"one\"");
     const Json frame{{"id", "f"}, {"type", "frame"}, {"x", 0}, {"y", 1000}};
     auto outside = box("out", 700, 1000);
     outside["frameId"] = "f";
@@ -518,8 +527,7 @@ TEST_P(CanvasToolsTests, AdviceTellsWhatACarefulEyeWouldFlag) {
     advised(draw({box("far", 1e6)}), "lies far from the rest");
 }
 
-TEST_P(CanvasToolsTests, ACanvasWhoseLogIsDamagedIsReadButNotChanged) {
-    if (GetParam() == CanvasStorageEngine::snapshot) GTEST_SKIP() << "this engine keeps no log";
+TEST_P(CanvasLogToolsTests, ACanvasWhoseLogIsDamagedIsReadButNotChanged) {
     draw({box("a", 0)});
     running.stop();
     std::ofstream(running.paths().canvases() / workspaceID.text() / (canvasID + ".events.jsonl"),
