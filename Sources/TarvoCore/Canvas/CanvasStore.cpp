@@ -148,6 +148,19 @@ CanvasApplyOutcome alreadyApplied(const CanvasEventID& id, const CanvasLoadedCan
     return {CanvasApplyOutcome::Applied{loaded.state(), CanvasActivityEntry::of(std::move(done)), true}};
 }
 
+/// A connection by a new arrow is two events in one write, and a crash may have cut the second off. Done
+/// again, it binds the arrow that is there.
+bool isHalfDone(const CanvasEventID& id, const CanvasLoadedCanvas& loaded, const CanvasOperation& operation) {
+    const auto* first = loaded.retained(id.seq);
+    if (first == nullptr || !std::holds_alternative<CanvasOperation::ConnectElements>(operation.value) ||
+        !std::holds_alternative<CanvasEventPayload::ElementsCreated>(first->payload.value) ||
+        first->payload.targetIDs() !=
+            std::vector{std::get<CanvasOperation::ConnectElements>(operation.value).arrowID})
+        return false;
+    const auto* second = loaded.retained(id.seq + 1);
+    return second == nullptr || second->transactionID != first->transactionID;
+}
+
 bool changesRoles(const ProjectedTransaction& undone) {
     return std::any_of(undone.steps.begin(), undone.steps.end(), [](const CanvasUndoStep& step) {
         return std::holds_alternative<CanvasUndoStep::RestoreGrant>(step.value) ||
@@ -176,7 +189,8 @@ template <class Decide>
 Outcome<CanvasApplyOutcome> land(CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded,
                                  const CanvasOperationEnvelope& envelope, ChangeNames names, Decide decide) {
     const auto known = loaded.projection.idempotencyDecision(names.idempotencyKey, envelope.actor.id);
-    if (known.duplicateOf) return alreadyApplied(*known.duplicateOf, loaded, envelope);
+    if (known.duplicateOf && !isHalfDone(*known.duplicateOf, loaded, envelope.operation))
+        return alreadyApplied(*known.duplicateOf, loaded, envelope);
     CanvasDecision decision = decide();
     auto* commit = std::get_if<CanvasCommit>(&decision.value);
     if (commit == nullptr) return outcomeOf(std::move(decision));

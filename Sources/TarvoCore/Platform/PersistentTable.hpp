@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "Platform/CopyOnWrite.hpp"
 #include "Platform/PersistentHashIndex.hpp"
@@ -50,19 +51,34 @@ class PersistentTable {
     void replace(std::size_t position, CopyOnWrite<T> by) { values_.replace(position, std::move(by)); }
     /// The value to change in this table alone; its key must stay.
     T& edit(std::size_t position) { return values_.edit(position).edit(); }
-    void insert(std::size_t position, CopyOnWrite<T> value) {
-        for (auto at = size(); at-- > position;) {
-            index_.move(hashOf((*this)[at]), at + dropped_, at + 1 + dropped_);
+    void insert(std::size_t position, CopyOnWrite<T> value) { insertEach({position}, {std::move(value)}); }
+    void erase(std::size_t position) { eraseEach({position}); }
+    /// As `PersistentVector` does.
+    void insertEach(const std::vector<std::size_t>& places, std::vector<CopyOnWrite<T>> values) {
+        auto from = size();
+        auto next = values.size();
+        for (auto to = from + next; next > 0;) {
+            if (places[next - 1] == --to) {
+                --next;
+            } else {
+                --from;
+                index_.move(hashOf((*this)[from]), from + dropped_, to + dropped_);
+            }
         }
-        index_.insert(hashOf(*value), position + dropped_);
-        values_.insert(position, std::move(value));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            index_.insert(hashOf(*values[i]), places[i] + dropped_);
+        values_.insertEach(places, std::move(values));
     }
-    void erase(std::size_t position) {
-        index_.erase(hashOf((*this)[position]), position + dropped_);
-        for (auto at = position + 1; at < size(); ++at) {
-            index_.move(hashOf((*this)[at]), at + dropped_, at - 1 + dropped_);
+    void eraseEach(const std::vector<std::size_t>& places) {
+        for (const auto place : places) index_.erase(hashOf((*this)[place]), place + dropped_);
+        for (std::size_t next = 0, from = places.empty() ? size() : places.front(); from < size(); ++from) {
+            if (next < places.size() && places[next] == from) {
+                ++next;
+            } else {
+                index_.move(hashOf((*this)[from]), from + dropped_, from - next + dropped_);
+            }
         }
-        values_.erase(position);
+        values_.eraseEach(places);
     }
     /// Drops so many values at the front.
     void dropFront(std::size_t count) {

@@ -72,13 +72,32 @@ class PersistentVector {
             release(root_, shift_, start_);
         }
     }
-    void insert(std::size_t index, T item) {
-        push_back(std::move(item));
-        for (auto at = size() - 1; at > index; --at) std::swap(edit(at), edit(at - 1));
+    void insert(std::size_t index, T item) { insertEach({index}, {std::move(item)}); }
+    void erase(std::size_t index) { eraseEach({index}); }
+    /// Inserts items so that each stands in its place in the end; places and items go by ascending place. What
+    /// lies behind moves once.
+    void insertEach(const std::vector<std::size_t>& places, std::vector<T> items) {
+        auto from = size();
+        for (const auto& item : items) push_back(item);
+        auto next = items.size();
+        for (auto to = size(); next > 0;) {
+            --to;
+            edit(to) = places[next - 1] == to ? std::move(items[--next]) : std::move(edit(--from));
+        }
     }
-    void erase(std::size_t index) {
-        for (auto at = index; at + 1 < size(); ++at) std::swap(edit(at), edit(at + 1));
-        pop_back();
+    /// Erases the items at the places, which ascend. What lies behind moves once.
+    void eraseEach(const std::vector<std::size_t>& places) {
+        if (places.empty()) return;
+        auto to = places.front();
+        auto next = places.begin();
+        for (auto from = to; from < size(); ++from) {
+            if (next != places.end() && *next == from) {
+                ++next;
+            } else {
+                std::swap(edit(to++), edit(from));
+            }
+        }
+        for (std::size_t i = 0; i < places.size(); ++i) pop_back();
     }
     void clear() { *this = PersistentVector(); }
 

@@ -61,6 +61,31 @@ TEST_F(CanvasStoreTests, ARequestIsDoneOnceForEachActor) {
     EXPECT_EQ(revisionOf(canvas.submit(ofAnother)), 5);
 }
 
+TEST_F(CanvasStoreTests, AConnectionThatACrashCutInHalfIsFinishedByItsRetry) {
+    ASSERT_TRUE(canvas.draw("a"));
+    ASSERT_TRUE(canvas.draw("b"));
+    auto connection = canvas.creation("", "key");
+    connection.operation = {CanvasOperation::ConnectElements{"arrow", "a", "b"}};
+    ASSERT_TRUE(revisionOf(canvas.submit(connection)));
+    const auto isWhole = [&] {
+        const auto elements = canvas.store.projection(canvas.address)->elements;
+        return elements[*elements.find("a")].boundElements.size() == 1 &&
+               elements[*elements.find("b")].boundElements.size() == 1;
+    };
+    EXPECT_TRUE(isWhole());
+    canvas.store.close(canvas.address);
+    const auto log = canvas.file(".events.jsonl");
+    const auto text = textOf(log);
+    ASSERT_TRUE(writeFileAtomically(log, text.substr(0, text.size() - 40)));
+    EXPECT_TRUE(canvas.has("arrow"));
+    EXPECT_FALSE(isWhole());
+    connection.expectedRevision = canvas.store.projection(canvas.address)->upToSeq;
+    const auto again = canvas.submit(connection);
+    ASSERT_TRUE(revisionOf(again));
+    EXPECT_FALSE(std::get<CanvasApplyOutcome::Applied>(again->value).wasDoneBefore);
+    EXPECT_TRUE(isWhole());
+}
+
 TEST_F(CanvasStoreTests, StaleRequestsMergeOrConflict) {
     ASSERT_TRUE(canvas.draw("a"));
     const auto base = *canvas.draw("b");

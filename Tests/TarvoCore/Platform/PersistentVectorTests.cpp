@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,13 @@ void change(Pair<Vector, std::string>& pair, Numbers& random) {
     }
 }
 
+/// At most so many different places, ascending.
+std::vector<std::size_t> placesBelow(std::size_t end, std::size_t count, Numbers& random) {
+    std::set<std::size_t> places;
+    for (std::size_t i = 0; i < count && end > 0; ++i) places.insert(random.below(end));
+    return {places.begin(), places.end()};
+}
+
 void change(Pair<Table, Named>& pair, Numbers& random) {
     auto& [ours, expected] = pair;
     const Named value{"n" + std::to_string(random.below(300)), static_cast<int>(random.below(1000))};
@@ -109,14 +117,23 @@ void change(Pair<Table, Named>& pair, Numbers& random) {
             ours.edit(at).number = -1;
             expected[at].number = -1;
             break;
-        case 7:
-            ours.insert(at, value);
-            expected.insert(expected.begin() + place, value);
+        case 7: {
+            const auto count = random.below(6);
+            auto places = placesBelow(expected.size() + count, count, random);
+            // Fewer than wanted may have come out; a place behind the end is none.
+            while (!places.empty() && places.back() >= expected.size() + places.size()) places.pop_back();
+            ours.insertEach(places, std::vector<CopyOnWrite<Named>>(places.size(), value));
+            for (const auto each : places)
+                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(each), value);
             break;
-        case 8:
-            ours.erase(at);
-            expected.erase(expected.begin() + place);
+        }
+        case 8: {
+            const auto places = placesBelow(expected.size(), random.below(6), random);
+            ours.eraseEach(places);
+            for (auto each = places.rbegin(); each != places.rend(); ++each)
+                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(*each));
             break;
+        }
         case 9:
             if (random.below(10) > 0) break;
             ours.dropFront(at / 8);

@@ -1,7 +1,9 @@
 #include "Canvas/State/CanvasReducer.hpp"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvo {
@@ -78,8 +80,9 @@ class Folding {
         if (to_.transactions[*at].isUndone) return record(Anomaly::TransactionAlreadyUndone{id, seq_});
         // Held, for a step may change the flag of the transaction that it belongs to.
         const auto transaction = to_.transactions.shared(*at);
-        for (auto step = transaction->steps.rbegin(); step != transaction->steps.rend(); ++step) {
-            std::visit([&](const auto& toPerform) { perform(toPerform); }, step->value);
+        const auto end = transaction->steps.rend();
+        for (auto step = transaction->steps.rbegin(); step != end;) {
+            step = std::visit([&](const auto& first) { return performFrom(first, step, end); }, step->value);
         }
         to_.transactions.edit(*at).isUndone = true;
         undoneBy(Step::RestoreUndoFlag{id, false});
@@ -143,33 +146,95 @@ class Folding {
 
     // What takes a change back, and leaves what takes that back in turn.
 
+    using StepRun = std::vector<Step>::const_reverse_iterator;
+
+    /// Performs one step or several; gives the one behind.
+    template <class Kind>
+    StepRun performFrom(const Kind& step, StepRun at, StepRun) {
+        perform(step);
+        return at + 1;
+    }
+    StepRun performFrom(const Step::RestoreElement& first, StepRun at, StepRun end) {
+        if (!first.expecting) return insertEach(at, end);
+        perform(first);
+        return at + 1;
+    }
+    StepRun performFrom(const Step::RemoveElement&, StepRun at, StepRun end) { return removeEach(at, end); }
+
+    /// Performs a run of steps that insert elements one after the other; what lies behind moves once.
+    StepRun insertEach(StepRun step, StepRun end) {
+        std::vector<const Step::RestoreElement*> inserted;
+        std::unordered_map<std::string_view, const CanvasElementLineage*> lineages;
+        for (; step != end; ++step) {
+            const auto* restore = std::get_if<Step::RestoreElement>(&step->value);
+            if (restore == nullptr || restore->expecting) break;
+            const auto& id = restore->element->id;
+            auto current = to_.lineage(id);
+            if (const auto other = lineages.find(id); other != lineages.end()) current = *other->second;
+            if (current) {
+                record(Anomaly::LineageConflict{id, restore->lineage, current, seq_});
+                continue;
+            }
+            inserted.push_back(restore);
+            lineages.emplace(id, &restore->lineage);
+            undoneBy(Step::RemoveElement{id, restore->lineage});
+        }
+        // From the last to the first: each stands where it was put, counted in what the later ones left free.
+        std::map<std::size_t, const Step::RestoreElement*> byPlace;
+        auto count = to_.elements.size() + inserted.size();
+        for (auto each = inserted.rbegin(); each != inserted.rend(); ++each) {
+            auto place = clamped((*each)->zIndex, --count);
+            for (auto taken = byPlace.begin(); taken != byPlace.end() && taken->first <= place; ++taken)
+                ++place;
+            byPlace.emplace(place, *each);
+        }
+        std::vector<std::size_t> places;
+        std::vector<SharedElement> elements;
+        std::vector<std::int64_t> origins;
+        for (const auto& [place, restore] : byPlace) {
+            places.push_back(place);
+            elements.push_back(restore->element);
+            origins.push_back(restore->lineage.originSeq);
+        }
+        to_.elements.insertEach(places, std::move(elements));
+        to_.origins.insertEach(places, std::move(origins));
+        return step;
+    }
+    /// The same for steps that remove.
+    StepRun removeEach(StepRun step, StepRun end) {
+        std::vector<std::size_t> removed;
+        for (; step != end; ++step) {
+            const auto* remove = std::get_if<Step::RemoveElement>(&step->value);
+            if (remove == nullptr) break;
+            auto at = to_.elements.find(remove->elementID);
+            const auto before = std::lower_bound(removed.begin(), removed.end(), at.value_or(0));
+            if (at && before != removed.end() && *before == *at) at.reset();
+            const auto current = at ? std::optional(lineageAt(*at)) : std::nullopt;
+            if (current != remove->lineage) {
+                record(Anomaly::LineageConflict{remove->elementID, remove->lineage, current, seq_});
+                continue;
+            }
+            const auto gone = static_cast<std::size_t>(before - removed.begin());
+            undoneBy(Step::RestoreElement{to_.elements.shared(*at), remove->lineage, position(*at - gone),
+                                          std::nullopt});
+            removed.insert(before, *at);
+        }
+        to_.elements.eraseEach(removed);
+        to_.origins.eraseEach(removed);
+        return step;
+    }
+    /// Puts the element in the place of the one that it expects there.
     void perform(const Step::RestoreElement& step) {
         const auto& id = step.element->id;
         const auto at = to_.elements.find(id);
         const auto current = at ? std::optional(lineageAt(*at)) : std::nullopt;
         if (current != step.expecting) {
-            record(Anomaly::LineageConflict{id, step.expecting.value_or(step.lineage), current, seq_});
-        } else if (at) {
-            undoneBy(
-                Step::RestoreElement{to_.elements.shared(*at), *step.expecting, position(*at), step.lineage});
-            put(*at, step.element, step.lineage.originSeq);
-        } else {
-            const auto place = clamped(step.zIndex, to_.elements.size());
-            to_.elements.insert(place, step.element);
-            to_.origins.insert(place, step.lineage.originSeq);
-            undoneBy(Step::RemoveElement{id, step.lineage});
-        }
-    }
-    void perform(const Step::RemoveElement& step) {
-        const auto at = to_.elements.find(step.elementID);
-        const auto current = at ? std::optional(lineageAt(*at)) : std::nullopt;
-        if (current != step.lineage) {
-            record(Anomaly::LineageConflict{step.elementID, step.lineage, current, seq_});
+            record(Anomaly::LineageConflict{id, *step.expecting, current, seq_});
             return;
         }
-        undoneBy(Step::RestoreElement{to_.elements.shared(*at), step.lineage, position(*at), std::nullopt});
-        to_.elements.erase(*at);
-        to_.origins.erase(*at);
+        undoneBy(
+            Step::RestoreElement{to_.elements.shared(*at), *step.expecting, position(*at), step.lineage});
+        put(*at, step.element, step.lineage.originSeq);
     }
     void perform(const Step::RestoreMetadata& step) {
         undoneBy(Step::RestoreMetadata{to_.title, to_.defaultRole});
