@@ -31,7 +31,8 @@ MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& opera
                        const CanvasApplyOutcome::Applied& change) {
     const auto targets = operation.targetIDs();
     JSONObject answer{{"canvasId", canvasID}, {"status", "applied"}};
-    answer.set("revision", change.state.revision);
+    // Of a change that was made before that of then: what others did since has not been looked at.
+    answer.set("revision", change.entry.revision);
     answer.set("changed", idsOf(targets));
     answer.set("changedCount", targets.size());
     const auto notes = CanvasAdvice::notes(change.state.document, targets);

@@ -19,7 +19,7 @@ namespace CanvasAnswers {
 inline constexpr std::size_t defaultPageSize = 50;
 inline constexpr std::size_t maxPageSize = 200;
 /// The elements of a page take no more JSON than this, but for a first one that is larger alone.
-inline constexpr std::size_t maxPageBytes = 48 * 1024;
+inline constexpr std::size_t maxPageBytes = std::size_t{48} * 1024;
 /// Ids that an answer to a change lists.
 inline constexpr std::size_t maxListedIDs = 50;
 /// Characters of an element's text in a page.

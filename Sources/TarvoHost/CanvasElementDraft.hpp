@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Canvas/CanvasElement.hpp"
@@ -10,16 +11,30 @@
 
 namespace tarvo {
 
-/// Elements as a model describes them, made into whole ones: ids, sizes of text, points of lines and labels
-/// in shapes are filled in where they are left out.
+/// Elements as a model describes them, made into whole ones: ids, sizes of text, points of lines, labels in
+/// shapes and whatever other programs expect are filled in where they are left out.
 namespace CanvasElementDraft {
 
 inline constexpr std::size_t idCharacterLimit = 128;
 
+struct Place {
+    /// In the list.
+    std::size_t index = 0;
+    /// What the element is called when the description names no id.
+    std::string freshID;
+};
+
 /// The element that the object at that place of a list describes, and its label behind it; or what is wrong
-/// with it, in words for the model.
+/// with it, in words for the model. Nothing that the model asked for is dropped in silence.
 [[nodiscard]] Result<std::vector<CanvasElement>, std::string> elements(const JSONValue& from,
-                                                                       std::size_t place);
+                                                                       const Place& place);
+
+struct Size {
+    double width = 0;
+    double height = 0;
+};
+/// What a text takes, by rule of thumb: nobody here has the font.
+[[nodiscard]] Size sizeOfText(std::string_view text, double fontSize);
 
 }  // namespace CanvasElementDraft
 }  // namespace tarvo

@@ -2,26 +2,31 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "Canvas/CanvasQuotedID.hpp"
 #include "Canvas/CanvasReason.hpp"
 #include "Canvas/CanvasSVG.hpp"
+#include "Canvas/CanvasTextBox.hpp"
 #include "MCP/Tools/MCPScopeRefusal.hpp"
 #include "MCP/Tools/MCPToolArguments.hpp"
+#include "Platform/SHA256.hpp"
 #include "TarvoHost/CanvasAnswers.hpp"
 #include "TarvoHost/CanvasElementDraft.hpp"
 #include "Text/Folding.hpp"
 #include "Text/Graphemes.hpp"
+#include "Text/WhiteSpace.hpp"
 
 namespace tarvo {
 namespace {
 
 constexpr std::size_t maxListLength = 500;
 constexpr std::size_t maxIdempotencyKeyCharacters = 128;
-constexpr std::size_t maxDrawingBytes = 48 * 1024;
+constexpr std::size_t maxDrawingBytes = std::size_t{48} * 1024;
 
 template <class T>
 using Read = Result<T, MCPToolOutcome>;
@@ -44,6 +49,14 @@ struct Call {
         const auto name = CanvasReason::validateActorName(caller.name);
         return {caller.agentID.text(), CanvasActorKind::agent,
                 name ? *name : "Agent " + caller.agentID.text().substr(0, 8)};
+    }
+    /// The id of something new. A repeated call, told by its idempotency key, names it alike: what the answer
+    /// tells is what is on the canvas.
+    [[nodiscard]] std::string freshID(std::size_t place) const {
+        const auto key = MCPToolArguments(arguments).text("idempotencyKey");
+        if (!key) return UUID::random().lowerCaseText();
+        const auto named = JSONValue(JSONArray{actor().id, canvasID, *key, place}).serialized();
+        return SHA256::hexText(SHA256::digest(named)).substr(0, 32);
     }
     [[nodiscard]] const JSONValue* argument(std::string_view key) const {
         const auto* value = arguments.find(key);
@@ -93,10 +106,39 @@ struct Call {
     }
 };
 
+bool isOfType(const JSONValue& value, std::string_view type) {
+    if (type == "string") return value.kind() == JSONKind::string;
+    if (type == "array") return value.kind() == JSONKind::array;
+    if (type == "boolean") return value.kind() == JSONKind::boolean;
+    return value.kind() == JSONKind::number;
+}
+
+/// What is wrong with the arguments by the tool's schema, if anything is: one that is not known or of another
+/// type would otherwise go unheard.
+std::optional<std::string> troubleWith(const JSONObject& arguments, const MCPToolInputSchema& schema) {
+    for (const auto& [name, value] : arguments) {
+        const auto property = std::find_if(schema.properties.begin(), schema.properties.end(),
+                                           [&, &key = name](const auto& each) { return each.name == key; });
+        if (property == schema.properties.end()) {
+            std::vector<std::string> known;
+            for (const auto& each : schema.properties) known.push_back(each.name);
+            return fmt::format("There is no argument {}; those of this tool are {}. Nothing was done.",
+                               prefixOfCharacters(name, 64), fmt::join(known, ", "));
+        }
+        if (!value.isNull() && !isOfType(value, property->type))
+            return fmt::format("{} must be of type {}. Nothing was done.", name, property->type);
+    }
+    return std::nullopt;
+}
+
 Read<Call> opened(const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller,
                   CanvasShelf& shelf) {
     const auto scope = MCPScopeRefusal::resolve(&caller, tool);
     if (!scope) return failure(scope.error());
+    for (const auto& schema : CanvasTools::toolSchemas()) {
+        if (schema.name != tool) continue;
+        if (auto trouble = troubleWith(arguments, schema.input)) return refuse(*std::move(trouble));
+    }
     const auto id = MCPToolArguments(arguments).text("canvasId");
     if (!id) return refuse("canvasId must be a canvas id.");
     auto& canvases = shelf.collection(*scope);
@@ -139,32 +181,83 @@ Read<CanvasOperation> creation(const Call& call) {
     if (!drafts) return failure(drafts.error());
     CanvasOperation::CreateElements created;
     for (std::size_t i = 0; i < (*drafts)->size(); ++i) {
-        auto made = CanvasElementDraft::elements((**drafts)[i], i);
+        auto made = CanvasElementDraft::elements((**drafts)[i], {i, call.freshID(i)});
         if (!made) return refuse(made.error());
         for (auto& element : *made) created.elements.push_back(std::move(element));
     }
     return CanvasOperation{std::move(created)};
 }
 
+/// What of an element's size the change of its text leaves to us.
+void fitBox(CanvasElementPatch& patch, const CanvasElement& element) {
+    const auto* resizes = element.extra.find("autoResize");
+    if (!patch.text || patch.width || patch.height || (resizes != nullptr && resizes->boolValue() == false))
+        return;
+    const auto size = CanvasElementDraft::sizeOfText(*patch.text, CanvasTextBox::of(element).fontSize);
+    const auto share = [&](std::string_view member, std::string_view middle, std::string_view end) {
+        const auto* value = element.extra.find(member);
+        const auto* word = value != nullptr ? value->stringValue() : nullptr;
+        return word == nullptr ? 0 : *word == middle ? 0.5 : *word == end ? 1.0 : 0;
+    };
+    // What it is aligned to stays where it is.
+    const auto right = (element.width - size.width) * share("textAlign", "center", "right");
+    const auto down = (element.height - size.height) * share("verticalAlign", "middle", "bottom");
+    patch.width = size.width;
+    patch.height = size.height;
+    if (right != 0 && !patch.x) patch.x = element.x + right;
+    if (down != 0 && !patch.y) patch.y = element.y + down;
+}
+
+/// Why the patch does not suit the element, if it does not.
+std::optional<std::string> misfit(const CanvasElementPatch& patch, const CanvasElement& element) {
+    const bool isStroke = element.type == "line" || element.type == "arrow" || element.type == "freedraw";
+    if (isStroke && (patch.width || patch.height))
+        return fmt::format(
+            "the points of an element of type {} make its width and height. Draw it anew to "
+            "change them, or connect an arrow again with canvas_connect_elements",
+            element.type);
+    if ((patch.width && *patch.width <= 0) || (patch.height && *patch.height <= 0))
+        return "width and height must be above 0; x and y are the top left corner";
+    if (!patch.text) return std::nullopt;
+    if (isBlank(*patch.text)) return "a text must not be blank; take it off with canvas_delete_elements";
+    if (element.type == "text") return std::nullopt;
+    for (const auto& bound : element.boundElements) {
+        if (bound.type == "text")
+            return fmt::format("an element of type {} has no text of its own; its label is the element {}",
+                               element.type, quotedCanvasID(bound.id));
+    }
+    return fmt::format(
+        "an element of type {} has no text; draw a text element, or the shape anew with a "
+        "label",
+        element.type);
+}
+
 Read<CanvasOperation> update(const Call& call) {
     const auto entries = call.list("elements", "objects");
     if (!entries) return failure(entries.error());
+    const auto document = documentOf(call);
+    if (!document) return failure(document.error());
     static const std::set<std::string, std::less<>> known{
         "id", "x", "y", "width", "height", "angle", "text", "strokeColor", "backgroundColor"};
     CanvasOperation::UpdateElements updated;
     for (std::size_t i = 0; i < (*entries)->size(); ++i) {
         const auto& entry = (**entries)[i];
+        const auto wrong = [&](std::string_view what) {
+            return refuse(fmt::format("elements[{}] is not usable: {}. Nothing was changed.", i, what));
+        };
         auto patch = decodeJSONValue<CanvasElementPatch>(entry);
-        if (!patch)
-            return refuse(fmt::format("elements[{}] is not usable: {}. Nothing was changed.", i,
-                                      patch.error().message()));
+        if (!patch) return wrong(patch.error().message());
         for (const auto& [key, value] : *entry.objectValue()) {
             if (!known.contains(key))
-                return refuse(
-                    fmt::format("elements[{}] is not usable: {} cannot be changed. What can are x, y, "
-                                "width, height, angle, strokeColor, backgroundColor and text. Nothing "
-                                "was changed.",
-                                i, prefixOfCharacters(key, 64)));
+                return wrong(
+                    fmt::format("{} cannot be changed. What can are x, y, width, height, angle, "
+                                "strokeColor, backgroundColor and text",
+                                prefixOfCharacters(key, 64)));
+        }
+        // One that is not there is told of when the change is made.
+        if (const auto* element = document->element(patch->id)) {
+            if (auto why = misfit(*patch, *element)) return wrong(*why);
+            fitBox(*patch, *element);
         }
         updated.patches.push_back(*std::move(patch));
     }
@@ -218,8 +311,8 @@ Read<CanvasOperation> connection(const Call& call) {
     if (arrow && hasMoreCharactersThan(*arrow, CanvasElementDraft::idCharacterLimit))
         return refuse(
             fmt::format("arrowId may have at most {} characters.", CanvasElementDraft::idCharacterLimit));
-    return CanvasOperation{CanvasOperation::ConnectElements{
-        arrow ? *std::move(arrow) : UUID::random().lowerCaseText(), *std::move(from), *std::move(to)}};
+    return CanvasOperation{CanvasOperation::ConnectElements{arrow ? *std::move(arrow) : call.freshID(0),
+                                                            *std::move(from), *std::move(to)}};
 }
 
 MCPToolOutcome change(const Call& call, Read<CanvasOperation> operation, bool needsRevision = true) {

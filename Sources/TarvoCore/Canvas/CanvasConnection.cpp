@@ -74,7 +74,7 @@ CanvasElement newArrow(const std::string& id, const CanvasElement& from, const C
     // Renderers draw one seed in one way, but 0 in another way each time.
     arrow.seed = static_cast<std::int64_t>(FNV1a::hash64("seed:" + id) % (seedBound - 1) + 1);
     if (from.frameID == to.frameID) arrow.frameID = from.frameID;
-    arrow.extra = JSONObject{{"startArrowhead", nullptr}, {"endArrowhead", "arrow"}};
+    arrow.extra = JSONObject{{"startArrowhead", nullptr}, {"endArrowhead", "arrow"}, {"roundness", nullptr}};
     return arrow;
 }
 

@@ -83,6 +83,7 @@ TEST(CanvasConnectionTests, ANewArrowIsWholeAndKnownAtBothEnds) {
                           {"endBinding", JSONObject{{"elementId", "b"}, {"focus", 0}, {"gap", 4}}},
                           {"lastCommittedPoint", nullptr},
                           {"points", *arrow.extra.find("points")},
+                          {"roundness", nullptr},
                           {"startArrowhead", nullptr},
                           {"startBinding", JSONObject{{"elementId", "a"}, {"focus", 0}, {"gap", 4}}}}));
     const std::vector<CanvasBoundElement> bound{{"n", "arrow"}};
