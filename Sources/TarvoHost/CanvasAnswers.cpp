@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Canvas/CanvasAdvice.hpp"
+#include "Canvas/CanvasQuotedID.hpp"
+#include "Canvas/Migration/CountOf.hpp"
 #include "Text/Graphemes.hpp"
 
 namespace tarvo {
@@ -27,16 +29,51 @@ void setIf(JSONObject& object, bool condition, std::string_view key, JSONValue v
     if (condition) object.set(key, std::move(value));
 }
 
+/// "createElements of 2 elements (a, b)"; empty when nobody knows any more.
+std::string wordsFor(const CanvasActivityEntry& done) {
+    if (done.operationKind.empty()) return "";
+    std::vector<std::string> ids;
+    for (const auto& id : done.targetIDs) ids.push_back(quotedCanvasID(id));
+    const auto count =
+        std::max(static_cast<std::size_t>(std::max<std::int64_t>(done.targetCount, 0)), ids.size());
+    if (count > ids.size()) ids.push_back(fmt::format("{} more", count - ids.size()));
+    return fmt::format("{} of {}{}", done.operationKind, countOf(count, "element"),
+                       ids.empty() ? "" : fmt::format(" ({})", fmt::join(ids, ", ")));
+}
+
+/// Nothing was done: what the key was used for is what there is to tell.
+MCPToolOutcome doneBefore(const std::string& canvasID, const CanvasApplyOutcome::Applied& change) {
+    const auto& done = change.entry;
+    const auto words = wordsFor(done);
+    JSONObject answer{{"canvasId", canvasID}, {"status", "applied"}, {"wasDoneBefore", true}};
+    answer.set("revision", change.state.revision);
+    answer.set("doneAtRevision", done.revision);
+    if (!words.empty()) {
+        answer.set("changed", idsOf(done.targetIDs));
+        answer.set("changedCount", done.targetCount);
+    }
+    answer.set(
+        "detail",
+        fmt::format("Nothing was done now: you used this idempotencyKey before, for the change at "
+                    "revision {}{}. If that is this change, it stands, and there is nothing to repeat. "
+                    "If this is another change, send it with another key. If you are unsure, look with "
+                    "canvas_get_state. The canvas is at revision {} now: pass that as expectedRevision "
+                    "with your next change.",
+                    done.revision, words.empty() ? "" : ": " + words, change.state.revision));
+    return MCPToolOutcome::ok(std::move(answer));
+}
+
 MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& operation,
-                       const CanvasApplyOutcome::Applied& change) {
+                       const CanvasApplyOutcome::Applied& change, const std::string& trouble) {
+    if (change.wasDoneBefore) return doneBefore(canvasID, change);
     const auto targets = operation.targetIDs();
     JSONObject answer{{"canvasId", canvasID}, {"status", "applied"}};
-    // Of a change that was made before that of then: what others did since has not been looked at.
-    answer.set("revision", change.entry.revision);
+    answer.set("revision", change.state.revision);
     answer.set("changed", idsOf(targets));
     answer.set("changedCount", targets.size());
     const auto notes = CanvasAdvice::notes(change.state.document, targets);
     if (!notes.empty()) answer.set("advice", JSONArray(notes.begin(), notes.end()));
+    setIf(answer, !trouble.empty(), "trouble", trouble);
     answer.set("detail",
                notes.empty()
                    ? "Done. Pass this revision as expectedRevision with your next change."
@@ -45,9 +82,10 @@ MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& opera
     return MCPToolOutcome::ok(std::move(answer));
 }
 
-MCPToolOutcome proposed(const std::string& canvasID, const CanvasApplyOutcome::Proposed& change) {
+MCPToolOutcome proposed(const std::string& canvasID, std::int64_t revision,
+                        const CanvasApplyOutcome::Proposed& change) {
     JSONObject answer{{"canvasId", canvasID}, {"status", "proposed"}, {"proposalId", change.proposal.id}};
-    answer.set("revision", change.proposal.envelope.expectedRevision);
+    answer.set("revision", revision);
     answer.set(
         "detail",
         "Your role on this canvas is commenter, so nothing was drawn: the change waits as a proposal "
@@ -135,19 +173,22 @@ JSONObject CanvasAnswers::proposal(const CanvasProposal& proposal) {
 }
 
 MCPToolOutcome CanvasAnswers::change(std::string_view tool, const std::string& canvasID,
-                                     const CanvasOperation& operation, const CanvasApplyOutcome& outcome) {
+                                     std::int64_t revision, const CanvasOperation& operation,
+                                     const CanvasChange& change) {
     const auto refused = [&](const std::string& words) {
         return MCPToolOutcome::error(fmt::format("{} changed nothing. {}", tool, words));
     };
     return std::visit(
         overloaded{
-            [&](const CanvasApplyOutcome::Applied& done) { return applied(canvasID, operation, done); },
-            [&](const CanvasApplyOutcome::Proposed& waits) { return proposed(canvasID, waits); },
+            [&](const CanvasApplyOutcome::Applied& done) {
+                return applied(canvasID, operation, done, change.trouble);
+            },
+            [&](const CanvasApplyOutcome::Proposed& waits) { return proposed(canvasID, revision, waits); },
             [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
             [&](const CanvasApplyOutcome::Rejected& rejected) {
                 return refused(rejected.rejection.message());
             }},
-        outcome.value);
+        change.outcome.value);
 }
 
 }  // namespace tarvo

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Canvas/CanvasApplyOutcome.hpp"
 #include "Canvas/CanvasElement.hpp"
 #include "Canvas/CanvasOperation.hpp"
 #include "JSON/JSONValue.hpp"
@@ -41,9 +41,9 @@ void setPage(JSONObject& answer, const std::vector<const CanvasElement*>& of, co
 
 [[nodiscard]] JSONObject proposal(const CanvasProposal& proposal);
 
-/// What became of a change.
-[[nodiscard]] MCPToolOutcome change(std::string_view tool, const std::string& canvasID,
-                                    const CanvasOperation& operation, const CanvasApplyOutcome& outcome);
+/// What became of a change that was asked for when the canvas was at that revision.
+[[nodiscard]] MCPToolOutcome change(std::string_view tool, const std::string& canvasID, std::int64_t revision,
+                                    const CanvasOperation& operation, const CanvasChange& change);
 
 }  // namespace CanvasAnswers
 }  // namespace tarvo

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Agents/AgentSurfaceProvenance.hpp"
@@ -14,6 +15,7 @@
 #include "Canvas/Migration/CanvasStorageEngine.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
+#include "TarvoHost/CanvasCondition.hpp"
 
 namespace tarvo {
 
@@ -26,6 +28,8 @@ struct CanvasListing {
     std::int64_t revision = 0;
     /// What keeps it from being changed; empty when nothing does.
     std::string trouble{};
+    /// The same for a list; not part of the JSON form.
+    CanvasCondition condition = CanvasCondition::clean;
 };
 
 template <>
@@ -54,10 +58,21 @@ struct CanvasMaking {
     CanvasRole defaultRole = CanvasRole::viewer;
 };
 
+/// What became of a change.
+struct CanvasChange {
+    CanvasApplyOutcome outcome;
+    /// What could not be kept beside an applied change; empty when all was.
+    std::string trouble{};
+};
+
 /// The canvases of one workspace, whatever stores them. What is answered as done is on disk. Any thread may
 /// call. Failures are told in words for a model or a person.
 class CanvasCollection {
   public:
+    /// The idempotency keys of approvals begin so, in the scope of whoever proposed: no request may bring
+    /// one.
+    static constexpr std::string_view approvalKeyPrefix = "proposal:";
+
     virtual ~CanvasCollection() = default;
 
     template <class T>
@@ -72,12 +87,15 @@ class CanvasCollection {
     /// Of a canvas that an agent created.
     [[nodiscard]] virtual std::optional<AgentSurfaceProvenance> provenance(const std::string& id) = 0;
     virtual Answer<CanvasSight> read(const std::string& id) = 0;
+    /// The same with the background and the images, for which a file may have to be read.
+    virtual Answer<CanvasSight> readPicture(const std::string& id) { return read(id); }
     /// Gives its id.
     virtual Answer<std::string> create(CanvasMaking canvas) = 0;
-    virtual Answer<CanvasApplyOutcome> submit(const std::string& id, CanvasSubmission submission) = 0;
-    /// Lands a proposal and takes it off the list.
-    virtual Answer<CanvasApplyOutcome> approve(const std::string& id, const std::string& proposalID,
-                                               const CanvasActor& by, CanvasGovernorDesk* governor) = 0;
+    /// A failure changed nothing.
+    virtual Answer<CanvasChange> submit(const std::string& id, CanvasSubmission submission) = 0;
+    /// Lands a proposal and takes it off the list; a failure changed nothing.
+    virtual Answer<CanvasChange> approve(const std::string& id, const std::string& proposalID,
+                                         const CanvasActor& by, CanvasGovernorDesk* governor) = 0;
     virtual Answer<void> reject(const std::string& id, const std::string& proposalID) = 0;
     virtual Answer<void> remove(const std::string& id) = 0;
 

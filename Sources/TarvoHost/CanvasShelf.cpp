@@ -13,17 +13,22 @@ CanvasShelf::CanvasShelf(const std::filesystem::path& root, const AgentDirectory
     : directory_(directory), clock_(clock), troubles_(troubles), files_(root), store_(files_, clock) {}
 
 CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
-    const std::lock_guard lock(mutex_);
-    auto& place = collections_[workspaceID];
-    if (place) return *place;
-    const auto selection = CanvasEngineSelectionStore{files_.root()}.read(workspaceID).resolved(clock_.now());
+    const auto place = [&]() -> Place& {
+        const std::lock_guard lock(mutex_);
+        return places_[workspaceID];
+    };
+    auto& found = place();
+    std::call_once(found.isRead, [&] { found.collection = readFromDisk(workspaceID); });
+    return *found.collection;
+}
+
+std::unique_ptr<CanvasCollection> CanvasShelf::readFromDisk(const UUID& workspaceID) {
+    const auto load = CanvasEngineSelectionStore{files_.root()}.read(workspaceID);
+    const auto selection = load.resolved(clock_.now());
     if (selection.lastFallback) troubles_.add(selection.lastFallback->message());
-    if (selection.engine == CanvasStorageEngine::eventLog) {
-        place = std::make_unique<EventLogCanvases>(store_, files_, workspaceID, clock_);
-    } else {
-        place = std::make_unique<SnapshotCanvases>(files_, workspaceID, clock_);
-    }
-    return *place;
+    if (selection.engine == CanvasStorageEngine::eventLog)
+        return std::make_unique<EventLogCanvases>(store_, files_, workspaceID, clock_);
+    return std::make_unique<SnapshotCanvases>(files_, workspaceID, clock_, load.refusal().value_or(""));
 }
 
 CanvasCollection* CanvasShelf::holderOf(const std::string& id) {
@@ -63,14 +68,15 @@ std::optional<MCPCreatedSurface> CanvasShelf::createCanvas(const MCPCreateCanvas
     return canvas(*made, request.workspaceID);
 }
 
-MCPSurfaceCloseOutcome CanvasShelf::deleteCanvas(const std::string& id, const UUID& scope) {
+Result<MCPSurfaceCloseOutcome, std::string> CanvasShelf::deleteCanvas(const std::string& id,
+                                                                      const UUID& scope) {
     auto& held = collection(scope);
     if (!held.title(id))
         return holderOf(id) != nullptr ? MCPSurfaceCloseOutcome::outOfScope
                                        : MCPSurfaceCloseOutcome::notFound;
     if (auto removed = held.remove(id); !removed) {
         troubles_.add(removed.error());
-        return MCPSurfaceCloseOutcome::notFound;
+        return failure(removed.error());
     }
     return MCPSurfaceCloseOutcome::closed;
 }

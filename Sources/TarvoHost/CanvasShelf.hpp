@@ -29,7 +29,8 @@ class CanvasShelf final : public MCPCanvasCreating {
     std::vector<MCPTitledCandidate> canvases(const UUID& workspaceID) override;
     std::optional<MCPCreatedSurface> canvas(const std::string& id, const UUID& workspaceID) override;
     std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) override;
-    MCPSurfaceCloseOutcome deleteCanvas(const std::string& id, const UUID& scope) override;
+    Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id,
+                                                             const UUID& scope) override;
 
     /// The canvases of the workspace; it must be one of the directory's.
     [[nodiscard]] CanvasCollection& collection(const UUID& workspaceID);
@@ -50,8 +51,15 @@ class CanvasShelf final : public MCPCanvasCreating {
     CanvasFileStore files_;
     CanvasStore store_;
     CanvasGovernorDesk governor_;
+    /// Where a workspace's canvases come once they are read; whoever wants those of another does not wait.
+    struct Place {
+        std::once_flag isRead;
+        std::unique_ptr<CanvasCollection> collection;
+    };
+    [[nodiscard]] std::unique_ptr<CanvasCollection> readFromDisk(const UUID& workspaceID);
+
     std::mutex mutex_;
-    std::map<UUID, std::unique_ptr<CanvasCollection>> collections_;
+    std::map<UUID, Place> places_;
 };
 
 }  // namespace tarvo

@@ -13,6 +13,7 @@ CanvasSurvey CanvasSurvey::of(const CanvasCatalogue& catalogue, const CanvasOnDi
     survey.canvas = canvas;
     if (auto sidecar = catalogue.files().loadSidecar(canvas.token, canvas.name.workspaceID)) {
         survey.proposals = std::move(sidecar->proposals);
+        survey.activity = std::move(sidecar->activity);
         if (canvas.engine == CanvasStorageEngine::snapshot) {
             survey.projection.upToSeq = sidecar->revision;
             survey.projection.defaultRole = sidecar->defaultRole;
@@ -61,7 +62,8 @@ void CanvasSurvey::readLog(const CanvasCatalogue& catalogue) {
     }
 }
 
-std::string CanvasSurvey::words(CanvasCondition condition, std::uint64_t tornBytes) {
+std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine engine,
+                                std::uint64_t tornBytes) {
     switch (condition) {
         case CanvasCondition::clean:
             return "clean";
@@ -70,7 +72,9 @@ std::string CanvasSurvey::words(CanvasCondition condition, std::uint64_t tornByt
         case CanvasCondition::stopped:
             return "stopped: needs recover";
         case CanvasCondition::noLog:
-            return "no log";
+            return engine == CanvasStorageEngine::eventLog ? "no log: needs migrate" : "no log";
+        case CanvasCondition::moveUnfinished:
+            return "move interrupted: needs migrate";
         case CanvasCondition::logUnused:
             return "log not in use";
         case CanvasCondition::unreadable:
@@ -89,7 +93,7 @@ CanvasSurveyListing CanvasSurvey::listing() const {
             projection.upToSeq,
             static_cast<std::int64_t>(projection.liveElements().size()),
             condition,
-            words(condition, tornBytes)};
+            words(condition, canvas.engine, tornBytes)};
 }
 
 Result<CanvasDocument, std::string> CanvasSurvey::scene() const {

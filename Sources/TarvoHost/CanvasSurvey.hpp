@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Canvas/CanvasActivityEntry.hpp"
 #include "Canvas/CanvasDocument.hpp"
 #include "Canvas/CanvasProposal.hpp"
 #include "Canvas/Events/CanvasEventLogReader.hpp"
@@ -13,30 +14,9 @@
 #include "JSON/JSONCodec.hpp"
 #include "Platform/Result.hpp"
 #include "TarvoHost/CanvasCatalogue.hpp"
+#include "TarvoHost/CanvasCondition.hpp"
 
 namespace tarvo {
-
-/// How a canvas's files are.
-enum class CanvasCondition {
-    clean,
-    /// The log ends within a line; the next start of the host cuts that off.
-    tornTail,
-    /// The log cannot be read past a damaged place.
-    stopped,
-    /// No event was ever kept.
-    noLog,
-    /// There is a log, but the workspace is on the snapshot engine.
-    logUnused,
-    unreadable
-};
-template <>
-inline constexpr auto wire<CanvasCondition> =
-    words<CanvasCondition>({{CanvasCondition::clean, "clean"},
-                            {CanvasCondition::tornTail, "tornTail"},
-                            {CanvasCondition::stopped, "stopped"},
-                            {CanvasCondition::noLog, "noLog"},
-                            {CanvasCondition::logUnused, "logUnused"},
-                            {CanvasCondition::unreadable, "unreadable"}});
 
 /// A line of the list of canvases.
 struct CanvasSurveyListing {
@@ -73,11 +53,14 @@ struct CanvasSurvey {
     /// Of a log that stopped what could be verified; on the snapshot engine what scene and sidecar hold.
     CanvasProjection projection;
     std::vector<CanvasProposal> proposals;
+    /// What was done and why, oldest first, as far as the sidecar keeps it.
+    std::vector<CanvasActivityEntry> activity;
 
     [[nodiscard]] static CanvasSurvey of(const CanvasCatalogue& catalogue, const CanvasOnDisk& canvas);
 
-    /// A condition, short; the bytes are those of a torn tail.
-    [[nodiscard]] static std::string words(CanvasCondition condition, std::uint64_t tornBytes);
+    /// The condition of a canvas on that engine, short; the bytes are those of a torn tail.
+    [[nodiscard]] static std::string words(CanvasCondition condition, CanvasStorageEngine engine,
+                                           std::uint64_t tornBytes = 0);
     [[nodiscard]] CanvasSurveyListing listing() const;
     /// The drawing with the view state and the image files that its scene file has; those of a fresh one when
     /// it has none. The error is a line for a person.

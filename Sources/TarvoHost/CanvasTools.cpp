@@ -329,25 +329,32 @@ MCPToolOutcome change(const Call& call, Read<CanvasOperation> operation, bool ne
     if (hasMoreCharactersThan(key, maxIdempotencyKeyCharacters))
         return MCPToolOutcome::error(
             fmt::format("idempotencyKey may have at most {} characters.", maxIdempotencyKeyCharacters));
+    if (key.starts_with(CanvasCollection::approvalKeyPrefix))
+        return MCPToolOutcome::error(fmt::format(
+            "idempotencyKey must not begin with \"{}\": such keys name the approvals of proposals. "
+            "Nothing was done; choose another key.",
+            CanvasCollection::approvalKeyPrefix));
+    const auto revisionNow =
+        call.canvases.read(call.canvasID).map([](const CanvasSight& sight) { return sight.state.revision; });
+    if (!revisionNow) return MCPToolOutcome::error(revisionNow.error());
+    const auto present = *revisionNow;
+    // Nobody can have seen it: a proposal for it would wait for good.
+    if (*revision && **revision > present)
+        return CanvasAnswers::change(call.tool, call.canvasID, present, *operation,
+                                     {{CanvasApplyOutcome::Conflict{present, **revision}}});
 
+    // Without a revision the change is for whatever is there now: what is new meets nothing that is there.
     CanvasSubmission submission{.operation = *operation,
                                 .actor = call.actor(),
-                                .expectedRevision = revision->value_or(0),
+                                .expectedRevision = revision->value_or(present),
                                 .reason = *reason,
-                                .baseRevision = *revision,
+                                .baseRevision = revision->value_or(present),
                                 .actorWorkspaceID = call.workspaceID,
                                 .governor = &call.shelf.governor(),
                                 .idempotencyKey = key};
-    if (!*revision) {
-        // Whatever is there now: what is new meets nothing that is there.
-        const auto sight = call.canvases.read(call.canvasID);
-        if (!sight) return MCPToolOutcome::error(sight.error());
-        submission.expectedRevision = sight->state.revision;
-        submission.baseRevision = sight->state.revision;
-    }
-    const auto outcome = call.canvases.submit(call.canvasID, std::move(submission));
-    if (!outcome) return MCPToolOutcome::error(outcome.error());
-    return CanvasAnswers::change(call.tool, call.canvasID, *operation, *outcome);
+    const auto change = call.canvases.submit(call.canvasID, std::move(submission));
+    if (!change) return MCPToolOutcome::error(change.error());
+    return CanvasAnswers::change(call.tool, call.canvasID, present, *operation, *change);
 }
 
 // Reading
@@ -449,7 +456,7 @@ MCPToolOutcome getState(const Call& call) {
 MCPToolOutcome visualize(const Call& call) {
     const auto region = regionOf(call);
     if (!region) return region.error();
-    const auto sight = call.canvases.read(call.canvasID);
+    const auto sight = call.canvases.readPicture(call.canvasID);
     if (!sight) return MCPToolOutcome::error(sight.error());
     auto answer = headOf(call, *sight);
     answer.set("svg",
@@ -502,11 +509,11 @@ MCPToolOutcome decideProposal(const Call& call, bool approves) {
                                    {"status", "rejected"},
                                    {"detail", "The proposal is dropped; nothing on the canvas changed."}});
     }
-    const auto outcome = call.canvases.approve(call.canvasID, *id, actor, &call.shelf.governor());
-    if (!outcome) return MCPToolOutcome::error(outcome.error());
+    const auto change = call.canvases.approve(call.canvasID, *id, actor, &call.shelf.governor());
+    if (!change) return MCPToolOutcome::error(change.error());
     const CanvasOperation none{};
-    return CanvasAnswers::change(call.tool, call.canvasID,
-                                 proposal != nullptr ? proposal->envelope.operation : none, *outcome);
+    return CanvasAnswers::change(call.tool, call.canvasID, sight->state.revision,
+                                 proposal != nullptr ? proposal->envelope.operation : none, *change);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "TarvoHost/EventLogCanvases.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/CanvasPortableDocument.hpp"
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/Migration/CanvasMigrationDiscovery.hpp"
 #include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
 #include "Text/WhiteSpace.hpp"
 
@@ -40,6 +43,14 @@ EventLogCanvases::EventLogCanvases(CanvasStore& store, CanvasFileStore& files, c
         auto id = sidecar.id;
         sidecars_.emplace(std::move(id), std::move(sidecar));
     }
+    // A scene alone is a canvas too, one that has yet to move to the event log.
+    const auto none = [](const std::string&) { return false; };
+    for (const auto& scene : CanvasMigrationDiscovery::discover(files_, workspaceID_, none).sources) {
+        if (scene.sidecarFile == CanvasMigrationSource::SidecarFile::regular) continue;
+        sidecars_.try_emplace(scene.token,
+                              CanvasFileStore::adoptedSidecar(scene.token, scene.file,
+                                                              CanvasWorkspaceLibrary::defaultOperator()));
+    }
 }
 
 /// The canvas's sidecar; one made out of its events when it has none that can be read.
@@ -61,10 +72,30 @@ std::optional<CanvasSidecar> EventLogCanvases::sidecar(const std::string& id) {
     return found != sidecars_.end() ? std::optional(found->second) : std::nullopt;
 }
 
-std::string EventLogCanvases::unfinishedWords(const std::string& id) const {
-    if (unfinished_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
-    return "its move to the event log was interrupted, so nothing can be changed before the person has "
-           "finished it with the host stopped: tarvo canvas migrate.";
+std::optional<EventLogCanvases::Hindrance> EventLogCanvases::hindrance(const CanvasLoadResult& loaded) const {
+    if (unfinished_.count(CanvasIdentifier::sanitized(loaded.canvasID).value_or("")) > 0)
+        return Hindrance{CanvasCondition::moveUnfinished,
+                         "its move to the event log was interrupted, so nothing can be changed before the "
+                         "person has finished it with the host stopped: tarvo canvas migrate."};
+    if (const auto* stop = loaded.outcome.stop(); stop != nullptr)
+        return Hindrance{CanvasCondition::stopped, blockedWords(*stop)};
+    if (loaded.projection.upToSeq == 0)
+        return Hindrance{
+            CanvasCondition::noLog,
+            "it has no events, as its scene was put there by hand, its log was lost or its making "
+            "was interrupted. So nothing of it is shown, and nothing can be changed before the "
+            "person has moved its scene into an event log with the host stopped: tarvo canvas "
+            "migrate."};
+    return std::nullopt;
+}
+
+/// Why nothing can be done to the canvas; empty when something can.
+std::string EventLogCanvases::refusal(const std::string& id) {
+    if (!sidecar(id)) return noCanvas(id);
+    const auto loaded = store_.load(address(id));
+    if (!loaded) return words(loaded.error());
+    const auto why = hindrance(*loaded);
+    return why ? notChanged + why->words : "";
 }
 
 CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
@@ -73,11 +104,14 @@ CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
     const auto loaded = store_.load(address(sidecar.id));
     if (!loaded) {
         listing.trouble = loaded.error().message();
+        listing.condition = CanvasCondition::unreadable;
         return listing;
     }
     listing.revision = loaded->projection.upToSeq;
-    listing.trouble = unfinishedWords(sidecar.id);
-    if (const auto* stop = loaded->outcome.stop(); stop != nullptr) listing.trouble = blockedWords(*stop);
+    if (auto why = hindrance(*loaded)) {
+        listing.trouble = std::move(why->words);
+        listing.condition = why->condition;
+    }
     return listing;
 }
 
@@ -117,8 +151,17 @@ CanvasCollection::Answer<CanvasSight> EventLogCanvases::read(const std::string& 
     const auto loaded = store_.load(address(id));
     auto state = store_.state(address(id));
     if (!loaded || !state) return failure(words(loaded ? state.error() : loaded.error()));
-    CanvasSight sight{known->title, *std::move(state), known->proposals, unfinishedWords(id)};
-    if (const auto* stop = loaded->outcome.stop(); stop != nullptr) sight.trouble = blockedWords(*stop);
+    const auto why = hindrance(*loaded);
+    return CanvasSight{known->title, *std::move(state), known->proposals, why ? why->words : ""};
+}
+
+CanvasCollection::Answer<CanvasSight> EventLogCanvases::readPicture(const std::string& id) {
+    auto sight = read(id);
+    const auto scene = files_.sceneURL(id, workspaceID_);
+    auto file = sight && scene ? CanvasPortableDocument::present(*scene) : std::nullopt;
+    if (!file) return sight;
+    sight->state.document.appState = std::move(file->appState);
+    sight->state.document.files = std::move(file->files);
     return sight;
 }
 
@@ -157,59 +200,101 @@ CanvasCollection::Answer<std::string> EventLogCanvases::create(CanvasMaking canv
 
 CanvasCollection::Answer<void> EventLogCanvases::changeSidecar(
     const std::string& id, const std::function<bool(CanvasSidecar&)>& by) {
-    CanvasWrite write;
-    {
-        const std::lock_guard lock(sidecarMutex_);
-        const auto found = sidecars_.find(id);
-        if (found == sidecars_.end() || !by(found->second)) return {};
-        write = files_.saveSidecar(found->second, workspaceID_);
-    }
+    const std::lock_guard writing(sidecarWriting_);
+    auto changed = sidecar(id);
+    if (!changed || !by(*changed)) return {};
+    const auto write = files_.saveSidecar(*changed, workspaceID_);
     const auto& saved = write.get();
     if (!saved) return failure("The canvas's sidecar could not be saved: " + saved.error().message() + ".");
+    const std::lock_guard lock(sidecarMutex_);
+    sidecars_.insert_or_assign(id, *std::move(changed));
     return {};
 }
 
-CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::submit(const std::string& id,
-                                                                      CanvasSubmission submission) {
+/// Notes an applied change in the canvas's history, and what else it does to the sidecar; gives what went
+/// wrong with that. The change stands either way: its events are in the log.
+std::string EventLogCanvases::note(const CanvasActivityEntry& entry, const std::string& id,
+                                   const std::function<void(CanvasSidecar&)>& besides) {
+    const auto noted = changeSidecar(id, [&](CanvasSidecar& changed) {
+        besides(changed);
+        const auto isSame = [&](const CanvasActivityEntry& each) { return each.id == entry.id; };
+        if (std::none_of(changed.activity.begin(), changed.activity.end(), isSame)) changed.note(entry);
+        changed.revision = std::max(changed.revision, entry.revision);
+        changed.updatedAtMS = std::max(changed.updatedAtMS, entry.timestampMS);
+        return true;
+    });
+    if (noted) return "";
+    return "The change is made and kept, but not told in the canvas's history with its reason. " +
+           noted.error();
+}
+
+CanvasCollection::Answer<CanvasChange> EventLogCanvases::submit(const std::string& id,
+                                                                CanvasSubmission submission) {
     const std::shared_lock existence(existence_);
-    if (!sidecar(id)) return failure(noCanvas(id));
-    if (const auto why = unfinishedWords(id); !why.empty()) return failure(notChanged + why);
+    if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
     auto outcome = store_.submit(address(id), std::move(submission));
     if (!outcome) return failure(words(outcome.error()));
-    if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&outcome->value)) {
+    CanvasChange change{*std::move(outcome)};
+    if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&change.outcome.value)) {
         auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
             changed.note(proposed->proposal);
             return true;
         });
         if (!kept) return failure(kept.error());
     }
-    return *std::move(outcome);
+    if (auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change.outcome.value)) {
+        if (applied->wasDoneBefore) {
+            recall(applied->entry, id);
+        } else {
+            change.trouble = note(applied->entry, id, [](CanvasSidecar&) {});
+        }
+    }
+    return change;
 }
 
-CanvasCollection::Answer<CanvasApplyOutcome> EventLogCanvases::approve(const std::string& id,
-                                                                       const std::string& proposalID,
-                                                                       const CanvasActor& by,
-                                                                       CanvasGovernorDesk* governor) {
-    const std::shared_lock existence(existence_);
+/// What the history tells of a change of which the log does not any more.
+void EventLogCanvases::recall(CanvasActivityEntry& done, const std::string& id) {
     const auto known = sidecar(id);
-    if (!known) return failure(noCanvas(id));
-    const auto* proposal = known->proposal(proposalID);
-    if (proposal == nullptr) return failure(noProposal(proposalID));
-    if (const auto why = unfinishedWords(id); !why.empty()) return failure(notChanged + why);
-    // Its key makes an approval that is repeated after a crash one change.
-    auto outcome = store_.approve(
-        address(id),
-        {.proposal = *proposal, .by = by, .governor = governor, .idempotencyKey = "proposal:" + proposalID});
-    if (!outcome) return failure(words(outcome.error()));
-    if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome->value)) {
-        auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
-            std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; });
-            changed.note(applied->entry);
-            return true;
-        });
-        if (!kept) return failure(kept.error());
+    if (!done.operationKind.empty() || !known) return;
+    for (const auto& entry : known->activity) {
+        if (entry.revision == done.revision && entry.actorID == done.actorID) done = entry;
     }
-    return *std::move(outcome);
+}
+
+CanvasCollection::Answer<CanvasChange> EventLogCanvases::approve(const std::string& id,
+                                                                 const std::string& proposalID,
+                                                                 const CanvasActor& by,
+                                                                 CanvasGovernorDesk* governor) {
+    const std::shared_lock existence(existence_);
+    if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
+    const auto known = sidecar(id);
+    const auto* proposal = known ? known->proposal(proposalID) : nullptr;
+    if (proposal == nullptr) return failure(noProposal(proposalID));
+    // Its key makes an approval that is repeated after a crash one change.
+    auto outcome =
+        store_.approve(address(id), {.proposal = *proposal,
+                                     .by = by,
+                                     .governor = governor,
+                                     .idempotencyKey = std::string(approvalKeyPrefix) + proposalID});
+    if (!outcome) return failure(words(outcome.error()));
+    CanvasChange change{*std::move(outcome)};
+    if (auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change.outcome.value)) {
+        if (std::exchange(applied->wasDoneBefore, false)) {
+            // It landed, and what was to follow did not: that follows now.
+            const auto& envelope = proposal->envelope;
+            applied->entry = CanvasActivityEntry::of({.revision = applied->entry.revision,
+                                                      .actor = envelope.actor,
+                                                      .operationKind = std::string(envelope.operation.kind()),
+                                                      .targetIDs = envelope.operation.targetIDs(),
+                                                      .reason = envelope.reason,
+                                                      .timestampMS = applied->entry.timestampMS,
+                                                      .approvedBy = by.displayName});
+        }
+        change.trouble = note(applied->entry, id, [&](CanvasSidecar& changed) {
+            std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; });
+        });
+    }
+    return change;
 }
 
 CanvasCollection::Answer<void> EventLogCanvases::reject(const std::string& id,

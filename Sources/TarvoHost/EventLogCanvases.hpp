@@ -26,10 +26,12 @@ class EventLogCanvases final : public CanvasCollection {
     [[nodiscard]] std::optional<std::string> title(const std::string& id) override;
     [[nodiscard]] std::optional<AgentSurfaceProvenance> provenance(const std::string& id) override;
     Answer<CanvasSight> read(const std::string& id) override;
+    /// Without them where the scene file cannot be read.
+    Answer<CanvasSight> readPicture(const std::string& id) override;
     Answer<std::string> create(CanvasMaking canvas) override;
-    Answer<CanvasApplyOutcome> submit(const std::string& id, CanvasSubmission submission) override;
-    Answer<CanvasApplyOutcome> approve(const std::string& id, const std::string& proposalID,
-                                       const CanvasActor& by, CanvasGovernorDesk* governor) override;
+    Answer<CanvasChange> submit(const std::string& id, CanvasSubmission submission) override;
+    Answer<CanvasChange> approve(const std::string& id, const std::string& proposalID, const CanvasActor& by,
+                                 CanvasGovernorDesk* governor) override;
     Answer<void> reject(const std::string& id, const std::string& proposalID) override;
     Answer<void> remove(const std::string& id) override;
 
@@ -38,9 +40,17 @@ class EventLogCanvases final : public CanvasCollection {
     [[nodiscard]] CanvasSidecar sidecarOf(const std::string& token);
     [[nodiscard]] std::optional<CanvasSidecar> sidecar(const std::string& id);
     [[nodiscard]] CanvasListing listing(const CanvasSidecar& sidecar);
-    /// Why the canvas must not be changed although its events can be read; empty when it may.
-    [[nodiscard]] std::string unfinishedWords(const std::string& id) const;
+    /// Why a canvas can be looked at only.
+    struct Hindrance {
+        CanvasCondition condition = CanvasCondition::clean;
+        std::string words;
+    };
+    [[nodiscard]] std::optional<Hindrance> hindrance(const CanvasLoadResult& loaded) const;
+    [[nodiscard]] std::string refusal(const std::string& id);
     Answer<void> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
+    [[nodiscard]] std::string note(const CanvasActivityEntry& entry, const std::string& id,
+                                   const std::function<void(CanvasSidecar&)>& besides);
+    void recall(CanvasActivityEntry& done, const std::string& id);
 
     CanvasStore& store_;
     CanvasFileStore& files_;
@@ -50,6 +60,9 @@ class EventLogCanvases final : public CanvasCollection {
     std::set<std::string> unfinished_;
     /// Held alone while a canvas is made or removed, shared while one is used.
     std::shared_mutex existence_;
+    /// Held while a sidecar is changed and written; taken before the next.
+    std::mutex sidecarWriting_;
+    /// Guards the map: what is in it is on disk.
     std::mutex sidecarMutex_;
     std::map<std::string, CanvasSidecar> sidecars_;
 };

@@ -17,6 +17,11 @@ OperatorLines line(std::string text) {
     return {{std::move(text)}};
 }
 
+/// A sentence behind another; nothing when there is none.
+std::string behind(const std::string& sentence) {
+    return sentence.empty() ? "" : " " + sentence;
+}
+
 /// Why it came to nothing; for a person, to whom a conflict means something else than to a model.
 std::string refusalWords(const CanvasApplyOutcome& outcome) {
     return std::visit(
@@ -74,11 +79,10 @@ std::vector<CanvasSurveyListing> OperatorCanvases::list() {
         auto& collection = shelf_.collection(workspace.id);
         for (const auto& each : collection.list()) {
             const auto sight = collection.read(each.id);
-            const auto condition = !sight                  ? CanvasCondition::unreadable
-                                   : !each.trouble.empty() ? CanvasCondition::stopped
-                                                           : CanvasCondition::clean;
-            const auto state = condition == CanvasCondition::clean ? std::string("in use")
-                                                                   : CanvasSurvey::words(condition, 0);
+            const auto condition = sight ? each.condition : CanvasCondition::unreadable;
+            const auto state = condition == CanvasCondition::clean
+                                   ? std::string("in use")
+                                   : CanvasSurvey::words(condition, collection.engine());
             const auto count = sight ? sight->state.document.liveElements().size() : 0;
             listings.push_back({each.id, each.title, workspace.id, workspace.name, collection.engine(),
                                 each.revision, static_cast<std::int64_t>(count), condition, state});
@@ -120,19 +124,20 @@ OperatorCanvases::Lines OperatorCanvases::grant(const OperatorRequest& request) 
         return failure("That is you: with a lower role you could not give it back to yourself.");
     for (int attempt = 1;; ++attempt) {
         const auto revision = sight->state.revision;
-        const auto outcome = found->collection.submit(
+        const auto change = found->collection.submit(
             found->name.id, {.operation = {CanvasOperation::AssignRole{actorID, *request.role}},
                              .actor = me,
                              .expectedRevision = revision,
                              .reason = "Given by the person with tarvo canvas grant",
                              .actorWorkspaceID = found->name.workspaceID});
-        if (!outcome) return failure(outcome.error());
-        if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome->value))
+        if (!change) return failure(change.error());
+        if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change->outcome.value))
             return line(nameOf(actorID) + " is " + std::string(wireWord(*request.role)) + " on \"" +
-                        found->name.title + "\" (revision " + std::to_string(applied->state.revision) + ").");
-        const bool isConflict = std::holds_alternative<CanvasApplyOutcome::Conflict>(outcome->value);
+                        found->name.title + "\" (revision " + std::to_string(applied->state.revision) + ")." +
+                        behind(change->trouble));
+        const bool isConflict = std::holds_alternative<CanvasApplyOutcome::Conflict>(change->outcome.value);
         if (!isConflict || attempt == maxGrantAttempts)
-            return failure("Nothing was changed. " + refusalWords(*outcome));
+            return failure("Nothing was changed. " + refusalWords(change->outcome));
         sight = found->collection.read(found->name.id);
         if (!sight) return failure(sight.error());
     }
@@ -154,13 +159,13 @@ OperatorCanvases::Lines OperatorCanvases::decide(const OperatorRequest& request)
         return line("Proposal " + request.id + " is rejected; nothing on \"" + found->name.title +
                     "\" changed.");
     }
-    const auto outcome = found->collection.approve(
+    const auto change = found->collection.approve(
         found->name.id, request.id, CanvasWorkspaceLibrary::defaultOperator(), &shelf_.governor());
-    if (!outcome) return failure(outcome.error());
-    if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome->value))
+    if (!change) return failure(change.error());
+    if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change->outcome.value))
         return line("Proposal " + request.id + " is approved: \"" + found->name.title + "\" is at revision " +
-                    std::to_string(applied->state.revision) + ".");
-    return failure("Nothing was changed, and the proposal still waits. " + refusalWords(*outcome));
+                    std::to_string(applied->state.revision) + "." + behind(change->trouble));
+    return failure("Nothing was changed, and the proposal still waits. " + refusalWords(change->outcome));
 }
 
 OperatorCanvases::Lines OperatorCanvases::pause(const OperatorRequest& request) {

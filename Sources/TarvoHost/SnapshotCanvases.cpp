@@ -3,27 +3,54 @@
 #include <utility>
 
 #include "Canvas/CanvasEngine.hpp"
+#include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 
 namespace tarvo {
 namespace {
 
-CanvasListing listingOf(const CanvasRecord& record, const UUID& workspaceID) {
-    const auto& made = record.sidecar.agentProvenance;
-    return {record.sidecar.id, record.sidecar.title, workspaceID, made ? made->agentName : "",
-            record.sidecar.revision};
+/// What was done under a key, as far as the history still tells.
+CanvasApplyOutcome doneBefore(const CanvasRecord& record, const CanvasEventID& done,
+                              const CanvasActor& actor) {
+    CanvasApplyOutcome::Applied applied{record.state(), {}, true};
+    applied.entry.revision = done.revision();
+    applied.entry.actorID = actor.id;
+    applied.entry.timestampMS = done.millis;
+    for (const auto& entry : record.sidecar.activity) {
+        if (entry.revision == done.revision() && entry.actorID == actor.id) applied.entry = entry;
+    }
+    return {std::move(applied)};
 }
 
 }  // namespace
 
-SnapshotCanvases::SnapshotCanvases(CanvasFileStore& store, const UUID& workspaceID, const Clock& clock)
-    : workspaceID_(workspaceID), clock_(clock), library_(store, workspaceID) {
+SnapshotCanvases::SnapshotCanvases(CanvasFileStore& store, const UUID& workspaceID, const Clock& clock,
+                                   std::string engineTrouble)
+    : workspaceID_(workspaceID),
+      clock_(clock),
+      engineTrouble_(std::move(engineTrouble)),
+      library_(store, workspaceID) {
     library_.load();
+    if (engineTrouble_.empty()) return;
+    for (const auto& record : library_.records()) {
+        const auto& id = record.sidecar.id;
+        if (!CanvasStoreLayout::historyFiles(store.root(), id, workspaceID).empty())
+            locked_.insert(CanvasIdentifier::sanitized(id).value_or(""));
+    }
 }
 
 std::vector<CanvasListing> SnapshotCanvases::list() {
     const std::lock_guard lock(mutex_);
     std::vector<CanvasListing> listings;
-    for (const auto& record : library_.records()) listings.push_back(listingOf(record, workspaceID_));
+    for (const auto& record : library_.records()) {
+        const auto& sidecar = record.sidecar;
+        const auto& made = sidecar.agentProvenance;
+        CanvasListing listing{sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "",
+                              sidecar.revision};
+        listing.trouble = lockedWords(sidecar.id);
+        if (!listing.trouble.empty()) listing.condition = CanvasCondition::logUnused;
+        listings.push_back(std::move(listing));
+    }
     return listings;
 }
 
@@ -50,7 +77,7 @@ CanvasCollection::Answer<CanvasSight> SnapshotCanvases::read(const std::string& 
     const std::lock_guard lock(mutex_);
     const auto* record = library_.record(id);
     if (record == nullptr) return failure(noCanvas(id));
-    return CanvasSight{record->sidecar.title, record->state(), record->sidecar.proposals};
+    return CanvasSight{record->sidecar.title, record->state(), record->sidecar.proposals, lockedWords(id)};
 }
 
 /// Waits until the last change of the canvas is on disk.
@@ -75,11 +102,40 @@ CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canv
     return id;
 }
 
-CanvasCollection::Answer<CanvasApplyOutcome> SnapshotCanvases::submit(const std::string& id,
-                                                                      CanvasSubmission submission) {
+/// The same; what could not be saved is taken back, in memory and as far as possible on disk.
+CanvasCollection::Answer<void> SnapshotCanvases::writtenOrPutBack(const CanvasRecord& before) {
+    const auto& id = before.sidecar.id;
+    auto saved = written(id);
+    if (saved) return {};
+    library_.change(id, [&](CanvasRecord& record) {
+        record = before;
+        return true;
+    });
+    library_.lastWrite(id)->wait();
+    return saved;
+}
+
+/// Why the canvas must not be changed, empty when it may.
+std::string SnapshotCanvases::lockedWords(const std::string& id) const {
+    if (locked_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
+    return "its workspace's choice of storage engine is not understood, so nobody knows whether its event "
+           "log "
+           "or its scene file counts, and nothing can be changed: " +
+           engineTrouble_ +
+           ". The person can put that file right, or use the build that wrote it, and start the host again.";
+}
+
+std::string SnapshotCanvases::refusal(const std::string& id) const {
+    if (library_.record(id) == nullptr) return noCanvas(id);
+    const auto why = lockedWords(id);
+    return why.empty() ? "" : "The canvas was not changed: " + why;
+}
+
+CanvasCollection::Answer<CanvasChange> SnapshotCanvases::submit(const std::string& id,
+                                                                CanvasSubmission submission) {
     const std::lock_guard lock(mutex_);
-    const auto* record = library_.record(id);
-    if (record == nullptr) return failure(noCanvas(id));
+    if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
+    const auto before = *library_.record(id);
     const CanvasOperationEnvelope envelope{.operation = std::move(submission.operation),
                                            .actor = std::move(submission.actor),
                                            .expectedRevision = submission.expectedRevision,
@@ -89,31 +145,25 @@ CanvasCollection::Answer<CanvasApplyOutcome> SnapshotCanvases::submit(const std:
                                            .timestampMS = clock_.now()};
     auto& ledger = ledgers_[id];
     if (const auto done = ledger.outcome(submission.idempotencyKey, envelope.actor.id))
-        return CanvasApplyOutcome{CanvasApplyOutcome::Applied{
-            record->state(), CanvasActivityEntry::of({.revision = done->revision(),
-                                                      .actor = envelope.actor,
-                                                      .operationKind = std::string(envelope.operation.kind()),
-                                                      .targetIDs = envelope.operation.targetIDs(),
-                                                      .reason = envelope.reason,
-                                                      .timestampMS = envelope.timestampMS,
-                                                      .approvedBy = {}})}};
+        return CanvasChange{doneBefore(before, *done, envelope.actor)};
     auto outcome = governed(submission.governor, [&](CanvasExecutionGovernor* governor) {
-        return CanvasEngine::apply(envelope, record->state(), {id, workspaceID_}, governor);
+        return CanvasEngine::apply(envelope, before.state(), {id, workspaceID_}, governor);
     });
-    if (!library_.absorb(id, outcome, envelope.timestampMS)) return outcome;
-    if (auto saved = written(id); !saved) return failure(saved.error());
+    if (!library_.absorb(id, outcome, envelope.timestampMS)) return CanvasChange{std::move(outcome)};
+    if (auto saved = writtenOrPutBack(before); !saved) return failure(saved.error());
     if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome.value))
         ledger.note(submission.idempotencyKey, envelope.actor.id,
                     {envelope.timestampMS, applied->entry.revision});
-    return outcome;
+    return CanvasChange{std::move(outcome)};
 }
 
-CanvasCollection::Answer<CanvasApplyOutcome> SnapshotCanvases::approve(const std::string& id,
-                                                                       const std::string& proposalID,
-                                                                       const CanvasActor& by,
-                                                                       CanvasGovernorDesk* governor) {
+CanvasCollection::Answer<CanvasChange> SnapshotCanvases::approve(const std::string& id,
+                                                                 const std::string& proposalID,
+                                                                 const CanvasActor& by,
+                                                                 CanvasGovernorDesk* governor) {
     const std::lock_guard lock(mutex_);
-    if (library_.record(id) == nullptr) return failure(noCanvas(id));
+    if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
+    const auto before = *library_.record(id);
     std::optional<CanvasApplyOutcome> outcome;
     const bool landed = library_.change(id, [&](CanvasRecord& record) {
         outcome = governed(governor, [&](CanvasExecutionGovernor* with) {
@@ -122,18 +172,20 @@ CanvasCollection::Answer<CanvasApplyOutcome> SnapshotCanvases::approve(const std
         return outcome && !outcome->isRefusal();
     });
     if (!outcome) return failure(noProposal(proposalID));
-    if (!landed) return *outcome;
-    if (auto saved = written(id); !saved) return failure(saved.error());
-    return *outcome;
+    if (landed) {
+        if (auto saved = writtenOrPutBack(before); !saved) return failure(saved.error());
+    }
+    return CanvasChange{*std::move(outcome)};
 }
 
 CanvasCollection::Answer<void> SnapshotCanvases::reject(const std::string& id,
                                                         const std::string& proposalID) {
     const std::lock_guard lock(mutex_);
-    if (library_.record(id) == nullptr) return failure(noCanvas(id));
+    if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
+    const auto before = *library_.record(id);
     if (!library_.change(id, [&](CanvasRecord& record) { return record.rejectProposal(proposalID); }))
         return failure(noProposal(proposalID));
-    return written(id);
+    return writtenOrPutBack(before);
 }
 
 CanvasCollection::Answer<void> SnapshotCanvases::remove(const std::string& id) {

@@ -130,6 +130,7 @@ CanvasPortrait CanvasPortrait::of(const CanvasSurvey& survey,
                             {},
                             {projection.anomalies.begin(), projection.anomalies.end()},
                             survey.proposals,
+                            survey.activity,
                             std::move(transactions),
                             survey.stop ? survey.stop->description() : survey.trouble};
     for (const auto* element : projection.liveElements()) portrait.elements.push_back(*element);
@@ -165,6 +166,10 @@ void printing::canvas(const CanvasSurvey& survey, const std::vector<CanvasUndoab
         rows.push_back(
             {plain(id), words(envelope.actor), std::string(envelope.operation.kind()), cut(envelope.reason)});
     printNewest("Proposals that wait", {"ID", "BY", "CHANGE", "REASON"}, std::exchange(rows, {}));
+    for (const auto& entry : survey.activity)
+        rows.push_back({iso8601Seconds(entry.timestampMS), std::to_string(entry.revision),
+                        plain(entry.logLine()), plain(entry.reason)});
+    printNewest("What was done, and why", {"AT", "REVISION", "CHANGE", "REASON"}, std::exchange(rows, {}));
     for (const auto& transaction : transactions)
         rows.push_back({transaction.id.text(),
                         transaction.firstSeq == transaction.lastSeq

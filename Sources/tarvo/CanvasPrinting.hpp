@@ -19,6 +19,8 @@ struct CanvasPortrait {
     std::vector<ProjectedComment> comments;
     std::vector<CanvasFoldAnomaly> anomalies;
     std::vector<CanvasProposal> proposals;
+    /// What was done and why, oldest first.
+    std::vector<CanvasActivityEntry> activity;
     /// Those that can be undone, oldest first.
     std::vector<CanvasUndoableTransaction> transactions;
     std::string trouble;
@@ -28,15 +30,13 @@ struct CanvasPortrait {
 };
 
 template <>
-inline constexpr auto wire<CanvasPortrait> = record(required("canvas", &CanvasPortrait::listing),
-                                                    required("elements", &CanvasPortrait::elements),
-                                                    required("grants", &CanvasPortrait::grants),
-                                                    required("defaultRole", &CanvasPortrait::defaultRole),
-                                                    required("comments", &CanvasPortrait::comments),
-                                                    required("anomalies", &CanvasPortrait::anomalies),
-                                                    required("proposals", &CanvasPortrait::proposals),
-                                                    required("transactions", &CanvasPortrait::transactions),
-                                                    absentWhenEmpty("trouble", &CanvasPortrait::trouble));
+inline constexpr auto wire<CanvasPortrait> =
+    record(required("canvas", &CanvasPortrait::listing), required("elements", &CanvasPortrait::elements),
+           required("grants", &CanvasPortrait::grants), required("defaultRole", &CanvasPortrait::defaultRole),
+           required("comments", &CanvasPortrait::comments), required("anomalies", &CanvasPortrait::anomalies),
+           required("proposals", &CanvasPortrait::proposals), required("activity", &CanvasPortrait::activity),
+           required("transactions", &CanvasPortrait::transactions),
+           absentWhenEmpty("trouble", &CanvasPortrait::trouble));
 
 namespace printing {
 

@@ -144,6 +144,8 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
   assert.equal(state, "clean");
   const seen = await host.json("canvas", "show", "Plan");
   assert.deepEqual(seen.elements.map(({ id }) => id), ["one", "three", "four", "five", "six", "yes", "seven"]);
+  assert.deepEqual([seen.activity.at(-1).actorName, seen.activity.at(-1).reason], ["Ada", "draw seven"]);
+  assert.match(await says("show", "Plan"), new RegExp(`^.* ${revision} +\\[CANVAS\\] agent Ada: createElements, 1 element +draw seven$`, "m"));
   const { id, actor, kind } = seen.transactions.at(-1);
   assert.deepEqual([actor.displayName, kind], ["Ada", "create"]);
   const lines = (await says("log", "Plan", "--json")).trim().split("\n");
@@ -153,10 +155,10 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
 
   const undone = await says("undo", "Plan");
   assert.match(undone, new RegExp(`Transaction ${id} \\(create by Ada\\) is undone; "Plan" is at revision ${revision + 1}`));
-  assert.doesNotMatch(await says("show", "Plan"), /seven/);
+  assert.doesNotMatch(await says("show", "Plan"), /^seven /m);
   assert.match(await refusal("undo", "Plan", id), /is undone already/);
   await host.tarvo(...undone.match(/: tarvo (canvas undo .*)\n/)[1].split(" "));
-  assert.match(await says("show", "Plan"), /seven/);
+  assert.match(await says("show", "Plan"), /^seven /m);
 
   // What is exported is a canvas again where it is put.
   const exported = join(host.home, "plan.excalidraw");

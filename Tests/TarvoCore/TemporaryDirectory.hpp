@@ -10,8 +10,8 @@ namespace tarvo {
 /// A new empty directory that is removed with all it holds at the end of the test.
 class TemporaryDirectory {
   public:
-    TemporaryDirectory() {
-        std::string name = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").native();
+    explicit TemporaryDirectory(const std::filesystem::path& in = std::filesystem::temp_directory_path()) {
+        std::string name = (in / "tarvo-test-XXXXXX").native();
         if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
         path_ = name;
     }

@@ -330,11 +330,11 @@ TEST_P(CanvasToolsTests, ACallThatIsRepeatedUnderItsKeyIsDoneOnceAndAnsweredAlik
     EXPECT_NE(answer("Bob", calls[0].tool, calls[0].arguments).at("changed"), first[0].at("changed"));
 
     const auto repeat = [&](std::size_t i) {
-        auto again = answer("Ada", calls[i].tool, calls[i].arguments);
-        again.erase("advice");
-        again.erase("detail");
-        for (const auto& [name, value] : again.items())
-            EXPECT_EQ(value, first[i].at(name)) << calls[i].tool << name;
+        const auto again = answer("Ada", calls[i].tool, calls[i].arguments);
+        EXPECT_EQ(again.value("wasDoneBefore", false), true);
+        EXPECT_EQ(again.at("doneAtRevision"), first[i].at("revision"));
+        for (const auto* name : {"status", "changed", "changedCount"})
+            EXPECT_EQ(again.value(name, Json()), first[i].at(name)) << calls[i].tool << name;
     };
     for (std::size_t i = 0; i < first.size(); ++i) repeat(i);
     const auto after = state("Ada");

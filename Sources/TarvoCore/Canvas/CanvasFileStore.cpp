@@ -98,9 +98,16 @@ WriteResult moveToTrash(std::vector<fs::path> files, const fs::path& directory) 
     const auto trash = directory / CanvasFileStore::trashDirectoryName;
     if (auto made = createDirectories(trash); !made) return failure(CanvasWriteFailure{made.error()});
     const auto prefix = freePrefix(trash, files);
-    for (const auto& file : files) {
-        auto moved = renameFile(file, trash / (prefix + file.filename().string()));
-        if (!moved) return failure(CanvasWriteFailure{moved.error()});
+    const auto inTrash = [&](const fs::path& file) { return trash / (prefix + file.filename().string()); };
+    for (auto at = files.begin(); at != files.end(); ++at) {
+        auto moved = renameFile(*at, inTrash(*at));
+        if (moved) continue;
+        // What cannot be moved back either lies in the trash for a person to find.
+        while (at != files.begin()) {
+            --at;
+            (void)renameFile(inTrash(*at), *at);
+        }
+        return failure(CanvasWriteFailure{moved.error()});
     }
     return {};
 }
@@ -218,10 +225,12 @@ CanvasWrite CanvasFileStore::remove(std::string_view id, const UUID& workspaceID
     if (!token) return finished({CanvasWriteFailure::UnusableIdentifier{std::string(id)}});
     return enqueueResult([root = root_, workspaceID, token = *std::move(token)] {
         const auto directory = CanvasStoreLayout::workspaceDirectory(root, workspaceID);
-        auto files = CanvasStoreLayout::historyFiles(root, token, workspaceID);
-        files.push_back(sidecarFile(directory, token));
-        // A canvas is listed as long as its scene is there: whatever stops the move, it can be asked again.
-        files.push_back(sceneFile(directory, token));
+        // Wherever a crash stops the move, what is left opens as it was drawn, and can be removed again: by
+        // its scene, or where there is a log by that with what it builds on.
+        std::vector<fs::path> files{sidecarFile(directory, token), sceneFile(directory, token)};
+        auto history = CanvasStoreLayout::historyFiles(root, token, workspaceID);
+        std::reverse(history.begin(), history.end());
+        files.insert(files.end(), history.begin(), history.end());
         return moveToTrash(std::move(files), directory);
     });
 }

@@ -98,8 +98,8 @@ class CanvasFileStore {
     CanvasWrite save(CanvasRecord record, const UUID& workspaceID);
     /// Writes the sidecar alone.
     CanvasWrite saveSidecar(CanvasSidecar sidecar, const UUID& workspaceID);
-    /// Moves history, sidecar and scene into the workspace's trash, the scene last, and stops at the first
-    /// that cannot be moved. Nothing in the trash is replaced. A canvas that is not there is no failure.
+    /// Moves sidecar, scene and history into the workspace's trash, the log last. When one cannot be moved,
+    /// those before it come back. Nothing in the trash is replaced. A canvas that is not there is no failure.
     CanvasWrite remove(std::string_view id, const UUID& workspaceID);
 
     /// Runs the block after all writes that were asked for so far. It must let no exception out.

@@ -1,6 +1,7 @@
 #include "Canvas/CanvasFileStore.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -167,6 +168,28 @@ TEST_F(CanvasFileStoreTests, ADeletionThatFailsLeavesTheCanvasListed) {
     EXPECT_FALSE(store.remove("c", workspace).get());
     EXPECT_EQ(loadedTitles(), "T ");
     EXPECT_FALSE(store.remove("!", workspace).get());
+}
+
+TEST_F(CanvasFileStoreTests, ADeletionThatStopsHalfWayTakesItselfBack) {
+    const TemporaryDirectory elsewhere("/dev/shm");
+    struct stat here {};
+    struct stat there {};
+    ASSERT_EQ(::stat(root.path().c_str(), &here), 0);
+    ASSERT_EQ(::stat(elsewhere.path().c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "a file can be moved from anywhere to anywhere";
+    ASSERT_TRUE(store.save(record("c"), workspace).get());
+    write("c.events.jsonl", "log");
+    write("c.snapshot.json", "snapshot");
+    // No file is moved from one file system to another.
+    ASSERT_TRUE(writeFileAtomically(elsewhere / "c.events-1-9.jsonl", "old log"));
+    std::filesystem::create_directory_symlink(elsewhere.path(), directory / "archive");
+    EXPECT_FALSE(store.remove("c", workspace).get());
+    EXPECT_EQ(names(), ".trash archive c.events.jsonl c.excalidraw c.snapshot.json c.tarvo.json ");
+    EXPECT_EQ(names(".trash"), "");
+    EXPECT_EQ(loadedTitles(), "T ");
+    std::filesystem::remove(directory / "archive");
+    EXPECT_TRUE(store.remove("c", workspace).get());
+    EXPECT_EQ(names(), ".trash ");
 }
 
 TEST_F(CanvasFileStoreTests, WritesRunInTheOrderTheyWereAskedFor) {

@@ -189,8 +189,14 @@ MCPToolOutcome deleteCanvas(const MCPCreationCall& call) {
     const auto request = decodeDeleteCanvas(call);
     if (!request) return request.error();
     if (call.canvases == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToClose(call.canvases->deleteCanvas(request->id, request->scope), request->id,
-                          request->scope, "canvas");
+    const auto outcome = call.canvases->deleteCanvas(request->id, request->scope);
+    if (!outcome)
+        return MCPToolOutcome::error(
+            fmt::format("{} could not delete the canvas {}, which is still there. {} Try it once more; if it "
+                        "fails again, "
+                        "tell the user why.",
+                        call.name, request->id, outcome.error()));
+    return respondToClose(*outcome, request->id, request->scope, "canvas");
 }
 
 struct Tool {

@@ -6,6 +6,7 @@
 
 #include "MCP/Tools/MCPCreationRequests.hpp"
 #include "MCP/Tools/MCPTitleMatching.hpp"
+#include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
 
 // What the host offers the creating tools, a window or store behind each. An operation that gives nothing
@@ -37,7 +38,9 @@ class MCPCanvasCreating {
     /// One that exists, as it stands.
     virtual std::optional<MCPCreatedSurface> canvas(const std::string& id, const UUID& workspaceID) = 0;
     virtual std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) = 0;
-    virtual MCPSurfaceCloseOutcome deleteCanvas(const std::string& id, const UUID& scope) = 0;
+    /// The error is a sentence that tells why the canvas could not be deleted; it is still there then.
+    virtual Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id,
+                                                                     const UUID& scope) = 0;
 };
 
 class MCPBitCreating {

@@ -32,6 +32,7 @@ class FakeHost final : public CreationAdmitting,
     std::vector<MCPTitledCandidate> listedCanvases;
     std::vector<std::string> vanishedCanvases;
     MCPSurfaceCloseOutcome closing = MCPSurfaceCloseOutcome::closed;
+    std::optional<std::string> deletionFault;
 
     std::optional<MCPCreateSessionRequest> session;
     std::optional<MCPOpenBrowserWindowRequest> window;
@@ -70,7 +71,10 @@ class FakeHost final : public CreationAdmitting,
     std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) override {
         return made(newCanvas = request);
     }
-    MCPSurfaceCloseOutcome deleteCanvas(const std::string& id, const UUID&) override { return close(id); }
+    Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id, const UUID&) override {
+        if (deletionFault) return failure(*deletionFault);
+        return close(id);
+    }
     std::optional<MCPCreatedSurface> createBit(const MCPCreateBitRequest& request) override {
         return made(bit = request);
     }
@@ -279,6 +283,9 @@ TEST_F(MCPCreationToolLogicTests, ClosingNeedsScopeThenAnIdAndNoBudget) {
                           {"detail", "The session was closed and its resources released."}}));
     host.closing = MCPSurfaceCloseOutcome::notFound;
     EXPECT_EQ(refusal("canvas_delete", {{"canvasId", " c1 "}}), "No canvas with id c1 in this app.");
+    host.deletionFault = "The disk is full.";
+    const auto words = refusal("canvas_delete", {{"canvasId", "c1"}});
+    EXPECT_NE(words.find("canvas c1, which is still there. The disk is full."), std::string::npos) << words;
     host.closing = MCPSurfaceCloseOutcome::outOfScope;
     EXPECT_EQ(refusal("browser_close_window", {{"windowId", id}}),
               "This agent is scoped to workspace " + workspace.text() + " and may not close browser window " +

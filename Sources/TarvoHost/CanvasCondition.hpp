@@ -1,0 +1,32 @@
+#pragma once
+
+#include "JSON/JSONCodec.hpp"
+
+namespace tarvo {
+
+/// How a canvas's files are.
+enum class CanvasCondition {
+    clean,
+    /// The log ends within a line; the next start of the host cuts that off.
+    tornTail,
+    /// The log cannot be read past a damaged place.
+    stopped,
+    /// No event was ever kept.
+    noLog,
+    /// Its move to the event log was interrupted.
+    moveUnfinished,
+    /// There is a log, but the workspace is on the snapshot engine.
+    logUnused,
+    unreadable
+};
+template <>
+inline constexpr auto wire<CanvasCondition> =
+    words<CanvasCondition>({{CanvasCondition::clean, "clean"},
+                            {CanvasCondition::tornTail, "tornTail"},
+                            {CanvasCondition::stopped, "stopped"},
+                            {CanvasCondition::noLog, "noLog"},
+                            {CanvasCondition::moveUnfinished, "moveUnfinished"},
+                            {CanvasCondition::logUnused, "logUnused"},
+                            {CanvasCondition::unreadable, "unreadable"}});
+
+}  // namespace tarvo
