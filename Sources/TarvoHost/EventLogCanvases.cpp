@@ -293,6 +293,9 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::approve(const std::stri
         change.trouble = note(applied->entry, id, [&](CanvasSidecar& changed) {
             std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; });
         });
+        if (!change.trouble.empty())
+            change.trouble +=
+                " The proposal stays on the list until it is approved once more, which draws nothing.";
     }
     return change;
 }

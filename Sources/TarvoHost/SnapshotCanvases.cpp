@@ -118,9 +118,8 @@ CanvasCollection::Answer<void> SnapshotCanvases::writtenOrPutBack(const CanvasRe
 /// Why the canvas must not be changed, empty when it may.
 std::string SnapshotCanvases::lockedWords(const std::string& id) const {
     if (locked_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
-    return "its workspace's choice of storage engine is not understood, so nobody knows whether its event "
-           "log "
-           "or its scene file counts, and nothing can be changed: " +
+    return "its workspace's choice of storage engine is not understood, so nobody knows whether the event "
+           "log or the scene file counts, and nothing can be changed: " +
            engineTrouble_ +
            ". The person can put that file right, or use the build that wrote it, and start the host again.";
 }
