@@ -140,12 +140,15 @@ class Drawer {
     assert.fail(`${tool} by ${this.name} does not go through`);
   }
 
-  /** The last change once more, as a client that lost the answer would send it: nothing happens, and it is told the same. */
+  /** The last change once more, as a client that lost the answer would send it: nothing happens, and it is told what was done. */
   async repeat() {
-    const [tool, sent, { advice, detail, ...told }] = this.last;
+    const [tool, sent, { changed, changedCount, revision, doneAtRevision = revision }] = this.last;
     await standing;
     const again = await this.#call(tool, sent).catch(() => null);
-    if (again) assert.deepEqual({ ...told }, (({ advice, detail, ...rest }) => rest)(again));
+    if (!again) return;
+    assert.deepEqual([again.status, again.wasDoneBefore, again.doneAtRevision], ["applied", true, doneAtRevision]);
+    assert.deepEqual([again.changed, again.changedCount], [changed, changedCount]);
+    assert.ok(again.revision >= doneAtRevision);
   }
 
   async draw(...elements) {
