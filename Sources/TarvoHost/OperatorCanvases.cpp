@@ -1,5 +1,7 @@
 #include "TarvoHost/OperatorCanvases.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -212,11 +214,10 @@ HostNotices OperatorCanvases::pauses() {
     HostNotices notices;
     if (all) notices.emplace_back("All agents are paused on canvases: tarvo canvas resume --all ends that.");
     for (const auto& [id, reason] : actors) {
-        const auto name = nameOf(id);
-        notices.push_back(
-            name + " is paused on canvases" +
-            (reason == CanvasPauseReason::conflictLoop ? " after too many conflicts in a row" : "") +
-            ": tarvo canvas resume " + id + " ends that.");
+        const auto* why =
+            reason == CanvasPauseReason::conflictLoop ? " after too many conflicts in a row" : "";
+        notices.push_back(fmt::format("{} is paused on canvases{}: tarvo canvas resume {} ends that.",
+                                      nameOf(id), why, id));
     }
     return notices;
 }

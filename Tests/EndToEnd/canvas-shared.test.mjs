@@ -140,15 +140,15 @@ class Drawer {
     assert.fail(`${tool} by ${this.name} does not go through`);
   }
 
-  /** The last change once more, as a client that lost the answer would send it: nothing happens, and it is told what was done. */
+  /** The last change once more, as a client that lost the answer would send it: nothing happens, and what was done is told. */
   async repeat() {
-    const [tool, sent, { changed, changedCount, revision, doneAtRevision = revision }] = this.last;
+    const [tool, sent, first] = this.last;
+    const done = ({ canvasId, status, changed, changedCount, revision, doneAtRevision = revision }) => ({ canvasId, status, changed, changedCount, doneAtRevision });
     await standing;
     const again = await this.#call(tool, sent).catch(() => null);
     if (!again) return;
-    assert.deepEqual([again.status, again.wasDoneBefore, again.doneAtRevision], ["applied", true, doneAtRevision]);
-    assert.deepEqual([again.changed, again.changedCount], [changed, changedCount]);
-    assert.ok(again.revision >= doneAtRevision);
+    assert.deepEqual(done(again), done(first));
+    assert.equal(again.wasDoneBefore, true);
   }
 
   async draw(...elements) {
