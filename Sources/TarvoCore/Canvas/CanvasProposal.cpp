@@ -6,7 +6,8 @@
 
 namespace tarvo {
 
-std::string CanvasProposal::proposalID(const CanvasOperationEnvelope& envelope) {
+std::string CanvasProposal::proposalID(CanvasOperationEnvelope envelope) {
+    envelope.timestampMS = {};
     return FNV1a::hexText(FNV1a::hash64(encodeJSON(envelope)));
 }
 

@@ -12,8 +12,9 @@ struct CanvasProposal {
     std::string id;
     CanvasOperationEnvelope envelope;
 
-    /// The same for the same content, so that a proposal made twice is one. Its numbers must be finite.
-    [[nodiscard]] static std::string proposalID(const CanvasOperationEnvelope& envelope);
+    /// The same for the same content, whenever it is sent, so that a proposal made twice is one. Its numbers
+    /// must be finite.
+    [[nodiscard]] static std::string proposalID(CanvasOperationEnvelope envelope);
     [[nodiscard]] static CanvasProposal of(CanvasOperationEnvelope envelope);
 
     bool operator==(const CanvasProposal&) const = default;

@@ -74,8 +74,8 @@ class PersistentVector {
     }
     void insert(std::size_t index, T item) { insertEach({index}, {std::move(item)}); }
     void erase(std::size_t index) { eraseEach({index}); }
-    /// Inserts items so that each stands in its place in the end; places and items go by ascending place. What
-    /// lies behind moves once.
+    /// Inserts items so that each stands in its place in the end; places and items go by ascending place.
+    /// What lies behind moves once.
     void insertEach(const std::vector<std::size_t>& places, std::vector<T> items) {
         auto from = size();
         for (const auto& item : items) push_back(item);

@@ -74,6 +74,8 @@ TEST(CanvasProposalTests, EqualEnvelopesMakeOneProposal) {
     EXPECT_EQ(CanvasProposal::proposalID(envelope), proposal.id);
     EXPECT_EQ(decodeJSON<CanvasProposal>(encodeJSON(proposal)), proposal);
     envelope.timestampMS = {1};
+    EXPECT_EQ(CanvasProposal::proposalID(envelope), proposal.id) << "sent again a moment later";
+    envelope.expectedRevision = 1;
     EXPECT_NE(CanvasProposal::proposalID(envelope), proposal.id);
 }
 
