@@ -115,6 +115,10 @@ int exportCanvas(const HostPaths& paths, const CanvasExportOptions& options) {
         const auto kind = std::filesystem::symlink_status(options.file, failedLook).type();
         if (kind != std::filesystem::file_type::not_found && !options.replaces)
             return refuse(options.file.native() + " is there already; --force replaces it");
+        // A new file takes the place of the old one: that would be the end of a device or a link.
+        if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular)
+            return refuse(options.file.native() +
+                          " is no plain file, and not replaced. Write to - and redirect.");
         const auto written = writeFileAtomically(std::filesystem::absolute(options.file), *text);
         if (!written) return refuse(written.error().message());
         printing::line(fmt::format("\"{}\" at revision {} is in {}", plain(canvas.name.title),

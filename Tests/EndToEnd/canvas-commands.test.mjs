@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { appendFile, copyFile, mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
+import { appendFile, copyFile, lstat, mkdir, readdir, readFile, stat, symlink, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 import { environment, Host, LineClient, until } from "./support.mjs";
@@ -167,6 +167,9 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
   await says("export", "Plan", exported, "--force");
   assert.deepEqual(JSON.parse(await says("export", "Plan", "-")), JSON.parse(await readFile(exported, "utf8")));
   assert.match(await says("export", "Plan", "-", "--svg"), /^<svg[^]*data-id="seven"[^]*<\/svg>\n$/);
+  await symlink(exported, `${exported}.link`);
+  assert.match(await refusal("export", "Plan", `${exported}.link`, "--force"), /is no plain file/);
+  assert.ok((await lstat(`${exported}.link`)).isSymbolicLink());
   await copyFile(exported, file({ ...plan, id: "again" }, ".excalidraw"));
   assert.match(await says("migrate", "--all"), /Migrated 1 canvas with 7 elements/);
   assert.equal((await host.json("canvas", "show", "again")).canvas.elementCount, 7);
