@@ -47,7 +47,7 @@ CanvasRestoreReport CanvasRestore::perform() {
     const auto engine = present->engineBeforeMigration.value_or(CanvasStorageEngine::snapshot);
     const bool leavesLog =
         before.engine == CanvasStorageEngine::eventLog && engine == CanvasStorageEngine::snapshot;
-    if (leavesLog && !bringLaterCanvases()) return std::move(report_);
+    if (leavesLog && !bringLaterCanvases(*present->backup)) return std::move(report_);
 
     auto ended = *present;
     ended.phase = Journal::Phase::rolledBack;
@@ -102,10 +102,13 @@ CanvasMigrationBackup::Outcome<void> CanvasRestore::setAsideWhatIs(
 }
 
 /// False when a canvas could not be written: the workspace must not leave its engine then.
-bool CanvasRestore::bringLaterCanvases() {
+bool CanvasRestore::bringLaterCanvases(const Journal::Backup& backup) {
+    // A log that came back with its scene may be older than it: the scene counted when both were saved.
+    const auto restored = tokens(backup);
     CanvasMigrationBackup::SettingAside aside(layout_);
     bool isDone = true;
     for (const auto& token : CanvasStoreLayout::canvasTokens(tools_.fileStore.root(), workspaceID_)) {
+        if (restored.count(token) > 0) continue;
         auto canvas = CanvasMaterialisation::materialise(tools_, aside, workspaceID_, token);
         if (canvas.failure) report_.failures.push_back(*std::move(canvas.failure));
         isDone = isDone && !canvas.mayBeTriedAgain;

@@ -23,7 +23,7 @@ class CanvasRestore {
     [[nodiscard]] bool replaceFiles(const CanvasMigrationJournal::Backup& backup);
     [[nodiscard]] CanvasMigrationBackup::Outcome<void> setAsideWhatIs(
         const CanvasMigrationJournal::Backup& backup, CanvasMigrationBackup::SettingAside& aside);
-    [[nodiscard]] bool bringLaterCanvases();
+    [[nodiscard]] bool bringLaterCanvases(const CanvasMigrationJournal::Backup& backup);
     void select(const CanvasEngineSelection& before, CanvasStorageEngine engine);
     void fail(CanvasMigrationFailure::Case reason);
 

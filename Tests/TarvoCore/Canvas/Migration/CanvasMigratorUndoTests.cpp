@@ -180,6 +180,19 @@ TEST_F(CanvasMigratorUndoTests, ARestoreKnowsTheSceneThatTheMigrationRenamed) {
     EXPECT_FALSE(ground.exists("My-Plan.excalidraw")) << "else the name would be taken";
 }
 
+TEST_F(CanvasMigratorUndoTests, ARestoredSceneIsNotOverwrittenByTheOlderLogThatComesWithIt) {
+    MigrationGround ground;
+    ground.save(MigrationGround::record("plan", {MigrationGround::element("one")}));
+    ASSERT_TRUE(ground.run().failures.empty());
+    ASSERT_TRUE(ground.rollBack().didRollBack);
+    ground.save(
+        MigrationGround::record("plan", {MigrationGround::element("one"), MigrationGround::element("five")}));
+    const auto scene = ground.content("plan.excalidraw");
+    ASSERT_TRUE(ground.run().failures.empty());
+    ASSERT_TRUE(ground.restore().didRestore);
+    EXPECT_EQ(ground.content("plan.excalidraw"), scene);
+}
+
 TEST_F(CanvasMigratorUndoTests, ABackupThatIsNotWholeIsNotRestored) {
     MigrationGround fresh;
     const auto nothing = fresh.restore();
