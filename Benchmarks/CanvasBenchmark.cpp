@@ -6,7 +6,6 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "Canvas/Events/CanvasEventLogReader.hpp"
 #include "Canvas/Events/CanvasEventWriter.hpp"
 #include "Canvas/State/CanvasReducer.hpp"
+#include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
@@ -103,25 +103,19 @@ std::vector<CanvasEvent> session(std::int64_t count) {
 class Log {
   public:
     explicit Log(std::int64_t count) {
-        std::string name = (std::filesystem::temp_directory_path() / "tarvo-XXXXXX").native();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
-        root_ = name;
         std::vector<CanvasEventLine> lines;
         for (const auto& event : session(count)) lines.push_back(CanvasEventLine::encoding(event).value());
-        CanvasEventWriter writer(root_);
-        if (!writer.append(lines, canvasID, workspace)) throw std::runtime_error("cannot write " + name);
+        CanvasEventWriter writer(root());
+        if (!writer.append(lines, canvasID, workspace)) throw std::runtime_error("cannot write the log");
     }
-    ~Log() { std::filesystem::remove_all(root_); }
-    Log(const Log&) = delete;
-    Log& operator=(const Log&) = delete;
 
-    [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+    [[nodiscard]] const std::filesystem::path& root() const { return root_.path(); }
     [[nodiscard]] std::filesystem::path file() const {
-        return *CanvasEventLog::url(root_, canvasID, workspace);
+        return *CanvasEventLog::url(root(), canvasID, workspace);
     }
 
   private:
-    std::filesystem::path root_;
+    const TemporaryDirectory root_;
 };
 
 const Log& longLog() {

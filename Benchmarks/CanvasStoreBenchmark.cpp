@@ -12,7 +12,6 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +21,7 @@
 #include "Canvas/CanvasStore.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "TarvoHost/CanvasAnswers.hpp"
+#include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
@@ -44,23 +44,6 @@ CanvasElement element(std::int64_t number) {
     element.seed = 1458241 + number;
     return element;
 }
-
-class Folder {
-  public:
-    Folder() {
-        std::string name = (std::filesystem::temp_directory_path() / "tarvo-XXXXXX").native();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
-        path_ = name;
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 CanvasExecutionLimits withoutEnd() {
     CanvasExecutionLimits limits;
@@ -114,7 +97,7 @@ class Drawing {
         return folder.path() / address.workspaceID.text();
     }
 
-    const Folder folder;
+    const TemporaryDirectory folder;
     const SystemClock clock;
     CanvasFileStore files;
     CanvasStore store;
@@ -174,7 +157,7 @@ void insertOneRow(benchmark::State& state) {
         drawing.move();
         line = drawing.lastLine();
     }
-    const Folder folder;
+    const TemporaryDirectory folder;
     sqlite3* database = nullptr;
     must(sqlite3_open((folder.path() / "log.sqlite").c_str(), &database), SQLITE_OK);
     for (const auto* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",

@@ -15,6 +15,7 @@
 #include "Configuration/ProjectFileSystem.hpp"
 #include "Platform/Files.hpp"
 #include "Providers/FennimarkProviderMaterializer.hpp"
+#include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
@@ -63,9 +64,6 @@ std::string settingsText(int layer) {
 class Project {
   public:
     Project() {
-        std::string name = (std::filesystem::temp_directory_path() / "tarvo-XXXXXX").native();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
-        root_ = name;
         std::filesystem::create_directories(root_ / "repo/.git");
         auto directory = root_ / "home";
         for (int layer = 0; layer < layerCount; ++layer) {
@@ -74,9 +72,6 @@ class Project {
             if (layer + 1 < layerCount) cwd_ = directory;
         }
     }
-    ~Project() { std::filesystem::remove_all(root_); }
-    Project(const Project&) = delete;
-    Project& operator=(const Project&) = delete;
 
     [[nodiscard]] const Path& cwd() const { return cwd_; }
     [[nodiscard]] Path home() const { return root_ / "home"; }
@@ -112,7 +107,7 @@ class Project {
         write(directory / "settings.json", settingsText(layer));
     }
 
-    Path root_;
+    TemporaryDirectory root_;
     Path cwd_;
     std::vector<Path> files_;
 };

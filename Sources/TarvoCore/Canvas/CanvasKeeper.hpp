@@ -63,7 +63,6 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
     CanvasKeeper(CanvasKeeping& keeping, CanvasAddress address)
         : keeping_(keeping), address_(std::move(address)) {}
 
-    [[nodiscard]] const CanvasAddress& address() const { return address_; }
     /// First come, first served.
     [[nodiscard]] FirstComeMutex& turn() { return turn_; }
     /// Without the turn, as it is at the moment.
