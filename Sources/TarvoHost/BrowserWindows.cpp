@@ -16,7 +16,7 @@ using RuntimeState = MCPOpenedBrowserWindow::RuntimeState;
 
 /// How long opening a window waits for its engine; one that takes longer is told as starting.
 constexpr std::chrono::milliseconds startTime{8000};
-constexpr std::chrono::milliseconds endGrace{1500};
+constexpr std::chrono::milliseconds browserEndGrace{1500};
 
 void removeTree(const std::filesystem::path& directory) {
     std::error_code ignored;
@@ -41,7 +41,7 @@ struct BrowserWindows::Engine {
                 const auto browser = table.find(identity);
                 return browser ? std::vector{*browser} : std::vector<ProcessEntry>();
             },
-            endGrace);
+            browserEndGrace);
         process.wait();
         removeTree(profile);
     }

@@ -12,7 +12,6 @@ namespace tarvo {
 namespace {
 
 using Path = std::filesystem::path;
-using Kind = RootDirectory::Kind;
 
 /// More than any file of this kind has.
 constexpr std::size_t maxIgnoreFileBytes = std::size_t{1} << 20;
@@ -59,11 +58,11 @@ Result<ProjectScaffolder::Survey, std::string> ProjectScaffolder::survey() const
     const auto look = [&](const Path& name, bool isDirectory) -> Result<bool, std::string> {
         const auto kind = root_.kind(name);
         if (!kind) return failure(kind.error().message());
-        if (*kind == Kind::missing) {
+        if (*kind == RootDirectory::Kind::missing) {
             survey.missing.push_back(name.native() + (isDirectory ? "/" : ""));
             return false;
         }
-        if (isDirectory && *kind != Kind::directory)
+        if (isDirectory && *kind != RootDirectory::Kind::directory)
             return failure((root_.path() / name).native() +
                            " is no directory; move it out of the way first.");
         return true;

@@ -16,7 +16,7 @@
 namespace tarvo {
 namespace {
 
-constexpr std::chrono::milliseconds endGrace{1000};
+constexpr std::chrono::milliseconds shellEndGrace{1000};
 constexpr winsize initialSize{.ws_row = 40, .ws_col = 120, .ws_xpixel = 0, .ws_ypixel = 0};
 
 std::string systemMessage(std::string_view what, int code) {
@@ -66,7 +66,7 @@ TerminalSession::~TerminalSession() {
             }
             return chosen;
         },
-        endGrace);
+        shellEndGrace);
     ::eventfd_write(stop_.number(), 1);
     drainer_.join();
 }

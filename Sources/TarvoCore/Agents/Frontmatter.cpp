@@ -8,7 +8,7 @@
 namespace tarvo {
 namespace {
 
-constexpr std::string_view fence = "---";
+constexpr std::string_view frontmatterFence = "---";
 constexpr std::string_view itemMark = "- ";
 
 /// Walks a text line by line. Line feeds alone end lines: a carriage return is part of its line.
@@ -160,11 +160,11 @@ std::map<std::string, std::string> FrontmatterFields::stringMap(std::string_view
 
 Frontmatter Frontmatter::parse(std::string_view text) {
     LineWalk lines(text);
-    if (trimmedOfInlineSpace(lines.take()) != fence) return {{}, text};
+    if (trimmedOfInlineSpace(lines.take()) != frontmatterFence) return {{}, text};
     const auto afterFence = lines.rest();
     while (!lines.isAtEnd()) {
         const auto headerLength = afterFence.size() - lines.rest().size();
-        if (trimmedOfInlineSpace(lines.take()) == fence)
+        if (trimmedOfInlineSpace(lines.take()) == frontmatterFence)
             return {fieldsOf(afterFence.substr(0, headerLength)), lines.rest()};
     }
     return {{}, text};

@@ -81,7 +81,7 @@ struct CutToInteger {
 };
 
 using E = CanvasElement;
-constexpr auto table =
+constexpr auto elementTable =
     record(rest(&E::extra), lenient(required("id", &E::id)), lenient(required("type", &E::type)),
            lenient(defaulted("x", &E::x)), lenient(defaulted("y", &E::y)),
            lenient(defaulted("width", &E::width)), lenient(defaulted("height", &E::height)),
@@ -104,7 +104,7 @@ bool readElement(JSONDecoder<Source>& from, CanvasElement& element) {
     const auto kind = from.in.kind();
     if (kind != JSONKind::object && kind != JSONKind::none)
         return from.fail("canvas element must be a JSON object");
-    return table.read(
+    return elementTable.read(
         from, element,
         [](JSONDecoder<Source>& decoder, const CanvasElement& incomplete, std::string_view key) {
             return decoder.fail(key == "id"
@@ -124,11 +124,11 @@ bool CanvasElementForm::read(JSONDecoder<JSONValueReader>& from, CanvasElement& 
 }
 
 void CanvasElementForm::write(JSONWriter& to, const CanvasElement& element) const {
-    table.write(to, element);
+    elementTable.write(to, element);
 }
 
 void CanvasElementForm::write(JSONValueBuilder& to, const CanvasElement& element) const {
-    table.write(to, element);
+    elementTable.write(to, element);
 }
 
 JSONObject CanvasElement::jsonObject() const {

@@ -8,6 +8,7 @@
 
 #include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Platform/Files.hpp"
 
 namespace tarvo {
 namespace {
@@ -26,13 +27,7 @@ fs::path sceneFile(const fs::path& directory, std::string_view token) {
 }
 
 fs::path sidecarFile(const fs::path& directory, std::string_view token) {
-    return directory / (std::string(token) + std::string(CanvasFileStore::sidecarSuffix));
-}
-
-/// What stands at the path itself, `none` when that cannot be told.
-fs::file_type kindAt(const fs::path& path) {
-    std::error_code failed;
-    return fs::symlink_status(path, failed).type();
+    return directory / CanvasStoreLayout::sidecarName(token);
 }
 
 bool isAbsent(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Canvas/CanvasTextBox.hpp"
+#include "Platform/ASCII.hpp"
 #include "Text/XMLText.hpp"
 
 namespace tarvo {
@@ -39,13 +40,6 @@ std::string attribute(std::string_view name, std::string_view value) {
 }
 std::string attribute(std::string_view name, double value) {
     return attribute(name, number(value));
-}
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 /// A colour that is a name or a number; whatever else stands there could be a reference.
@@ -317,7 +311,7 @@ CanvasRect viewOf(const std::vector<const CanvasElement*>& shown, const CanvasSV
     return {box.minX - margin, box.minY - margin, box.maxX + margin, box.maxY + margin};
 }
 
-std::string opening(const CanvasRect& view, const CanvasDocument& scene) {
+std::string openingTag(const CanvasRect& view, const CanvasDocument& scene) {
     const auto* background = scene.appState["viewBackgroundColor"];
     const auto* given = background != nullptr ? background->stringValue() : nullptr;
     const auto place = attribute("width", view.maxX - view.minX) + attribute("height", view.maxY - view.minY);
@@ -343,7 +337,7 @@ std::string CanvasSVG::text(const CanvasDocument& scene, const Options& options)
             shown.push_back(element);
         }
     }
-    auto out = opening(viewOf(shown, options), scene);
+    auto out = openingTag(viewOf(shown, options), scene);
     const auto limit = std::max(options.byteLimit, minByteLimit) - end.size() - commentBytes;
     for (const auto* element : shown) {
         const auto group = Drawing(*element).group();

@@ -6,14 +6,11 @@
 #include <cstdlib>
 
 #include "JSON/PlainRun.hpp"
+#include "Platform/ASCII.hpp"
 #include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 /// What a backslash and a letter stand for; NUL when it takes more than one letter, or means nothing.
 constexpr auto escapeMeanings = [] {

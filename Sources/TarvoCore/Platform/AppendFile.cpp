@@ -10,10 +10,6 @@
 namespace tarvo {
 namespace {
 
-auto fail(const char* action, const std::filesystem::path& path, int code) {
-    return failure(FileError{action, path.native(), code});
-}
-
 /// Takes back what a partial write left, unless someone else has appended behind it.
 void cutOff(const FileDescriptor& file, off_t written) {
     const off_t end = ::lseek(file.number(), 0, SEEK_CUR);
@@ -29,13 +25,13 @@ AppendFile::AppendFile(std::filesystem::path path, FileDescriptor file)
     : path_(std::move(path)), file_(std::move(file)) {}
 
 Result<AppendFile, FileError> AppendFile::open(const std::filesystem::path& path, mode_t mode) {
-    if (path.native().find('\0') != std::string::npos) return fail("open", path, EINVAL);
+    if (path.native().find('\0') != std::string::npos) return fileFailure("open", path, EINVAL);
     // Without O_NONBLOCK a FIFO in the file's place would hang the caller until someone reads it.
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     FileDescriptor file(::open(path.c_str(), flags, mode));
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fail("open", path, errno);
-    if (!S_ISREG(status.st_mode)) return fail("open", path, ENOTSUP);
+    if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fileFailure("open", path, errno);
+    if (!S_ISREG(status.st_mode)) return fileFailure("open", path, ENOTSUP);
     return AppendFile(path, std::move(file));
 }
 
@@ -44,17 +40,17 @@ Result<void, FileError> AppendFile::append(std::string_view bytes) {
     do {
         written = ::write(file_.number(), bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return fail("append to", path_, errno);
+    if (written < 0) return fileFailure("append to", path_, errno);
     if (static_cast<std::size_t>(written) < bytes.size()) {
         cutOff(file_, written);
-        return fail("append to", path_, ENOSPC);
+        return fileFailure("append to", path_, ENOSPC);
     }
     return {};
 }
 
 Result<std::uint64_t, FileError> AppendFile::size() const {
     struct stat status {};
-    if (::fstat(file_.number(), &status) != 0) return fail("measure", path_, errno);
+    if (::fstat(file_.number(), &status) != 0) return fileFailure("measure", path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 

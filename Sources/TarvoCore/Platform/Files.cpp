@@ -22,10 +22,6 @@ namespace {
 
 using Path = std::filesystem::path;
 
-auto fail(const char* action, const Path& path, int code) {
-    return failure(FileError{action, path.native(), code});
-}
-
 bool holdsNul(const Path& path) {
     return path.native().find('\0') != std::string::npos;
 }
@@ -72,49 +68,54 @@ std::string FileError::message() const {
     return "cannot " + action + ' ' + path + ": " + std::generic_category().message(code);
 }
 
+std::filesystem::file_type kindAt(const Path& path) {
+    std::error_code failed;
+    return std::filesystem::symlink_status(path, failed).type();
+}
+
 Result<std::string, FileError> readFile(const Path& path, std::size_t maxBytes) {
-    if (holdsNul(path)) return fail("open", path, EINVAL);
+    if (holdsNul(path)) return fileFailure("open", path, EINVAL);
     // Looked at before it is opened as well: the mere opening of a device or a FIFO can have effects.
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return fail("open", path, errno);
-    if (const int code = refusalOf(status); code != 0) return fail("read", path, code);
+    if (::stat(path.c_str(), &status) != 0) return fileFailure("open", path, errno);
+    if (const int code = refusalOf(status); code != 0) return fileFailure("read", path, code);
     return readOwnFile(path, maxBytes);
 }
 
 Result<std::string, FileError> readOwnFile(const Path& path, std::size_t maxBytes) {
-    if (holdsNul(path)) return fail("open", path, EINVAL);
+    if (holdsNul(path)) return fileFailure("open", path, EINVAL);
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fail("open", path, errno);
-    if (const int code = refusalOf(status); code != 0) return fail("read", path, code);
+    if (!file.isOpen() || ::fstat(file.number(), &status) != 0) return fileFailure("open", path, errno);
+    if (const int code = refusalOf(status); code != 0) return fileFailure("read", path, code);
 
     auto bytes = readToEnd(file, static_cast<std::size_t>(status.st_size), maxBytes);
-    if (!bytes) return fail("read", path, bytes.error());
+    if (!bytes) return fileFailure("read", path, bytes.error());
     return *std::move(bytes);
 }
 
 Result<void, FileError> writeFileAtomically(const Path& path, std::string_view bytes, mode_t mode) {
-    if (holdsNul(path)) return fail("write", path, EINVAL);
+    if (holdsNul(path)) return fileFailure("write", path, EINVAL);
     TemporaryEntry temporary(AT_FDCWD, path.parent_path());
-    if (const int code = temporary.createFile(mode); code != 0) return fail("create", path, code);
-    if (const int code = temporary.fill(bytes); code != 0) return fail("write", path, code);
-    if (const int code = temporary.renameTo(path); code != 0) return fail("replace", path, code);
+    if (const int code = temporary.createFile(mode); code != 0) return fileFailure("create", path, code);
+    if (const int code = temporary.fill(bytes); code != 0) return fileFailure("write", path, code);
+    if (const int code = temporary.renameTo(path); code != 0) return fileFailure("replace", path, code);
     return {};
 }
 
 Result<void, FileError> createDirectories(const Path& path, mode_t mode) {
     const int code = holdsNul(path) ? EINVAL : makeDirectories(path, mode);
-    if (code != 0) return fail("create directory", path, code);
+    if (code != 0) return fileFailure("create directory", path, code);
     return {};
 }
 
 Result<std::vector<DirectoryEntry>, FileError> listDirectory(const Path& path) {
-    if (holdsNul(path)) return fail("open", path, EINVAL);
+    if (holdsNul(path)) return fileFailure("open", path, EINVAL);
     FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!descriptor.isOpen()) return fail("open", path, errno);
+    if (!descriptor.isOpen()) return fileFailure("open", path, errno);
     const auto closeStream = [](DIR* stream) { ::closedir(stream); };
     const std::unique_ptr<DIR, decltype(closeStream)> stream(::fdopendir(descriptor.number()), closeStream);
-    if (!stream) return fail("open", path, errno);
+    if (!stream) return fileFailure("open", path, errno);
     const int directory = descriptor.release();
 
     std::vector<DirectoryEntry> entries;
@@ -122,7 +123,7 @@ Result<std::vector<DirectoryEntry>, FileError> listDirectory(const Path& path) {
         errno = 0;
         const dirent* entry = ::readdir(stream.get());
         if (entry == nullptr) {
-            if (errno != 0) return fail("list", path, errno);
+            if (errno != 0) return fileFailure("list", path, errno);
             break;
         }
         const std::string_view name(entry->d_name);
@@ -135,15 +136,15 @@ Result<std::vector<DirectoryEntry>, FileError> listDirectory(const Path& path) {
 }
 
 Result<void, FileError> removeFile(const Path& path) {
-    if (holdsNul(path)) return fail("remove", path, EINVAL);
-    if (::unlink(path.c_str()) != 0) return fail("remove", path, errno);
+    if (holdsNul(path)) return fileFailure("remove", path, EINVAL);
+    if (::unlink(path.c_str()) != 0) return fileFailure("remove", path, errno);
     return {};
 }
 
 Result<void, FileError> renameFile(const Path& from, const Path& to) {
-    if (holdsNul(from)) return fail("rename", from, EINVAL);
-    if (holdsNul(to)) return fail("rename", to, EINVAL);
-    if (::rename(from.c_str(), to.c_str()) != 0) return fail("rename", from, errno);
+    if (holdsNul(from)) return fileFailure("rename", from, EINVAL);
+    if (holdsNul(to)) return fileFailure("rename", to, EINVAL);
+    if (::rename(from.c_str(), to.c_str()) != 0) return fileFailure("rename", from, errno);
     return {};
 }
 

@@ -24,6 +24,10 @@ struct FileError {
     bool operator==(const FileError&) const = default;
 };
 
+[[nodiscard]] inline auto fileFailure(const char* action, const std::filesystem::path& path, int code) {
+    return failure(FileError{action, path.native(), code});
+}
+
 // Every function here refuses a path that holds a NUL byte with EINVAL.
 
 /// The whole content of a regular file; links are followed. Never blocks and never opens anything else: a
@@ -47,6 +51,9 @@ struct FileError {
 /// it is; anything else in its place fails with ENOTDIR.
 [[nodiscard]] Result<void, FileError> createDirectories(const std::filesystem::path& path,
                                                         mode_t mode = 0755);
+
+/// What stands at the path itself, links not followed; `none` when that cannot be told.
+[[nodiscard]] std::filesystem::file_type kindAt(const std::filesystem::path& path);
 
 /// What a name in a directory is itself: a link is `other`, whatever it points to.
 enum class FileKind { file, directory, other };

@@ -17,12 +17,9 @@ namespace {
 using Path = std::filesystem::path;
 using Kind = RootDirectory::Kind;
 using Sight = RootDirectory::Sight;
-using Outcome = MaterializationExecutor::Outcome;
 using CreateDirectory = PlannedFileOperation::CreateDirectory;
 using WriteFile = PlannedFileOperation::WriteFile;
 using Symlink = PlannedFileOperation::Symlink;
-
-constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
 
 std::string outsideNote(const Path& path) {
     return "Refused to write outside the project: " + path.native();
@@ -65,25 +62,25 @@ bool isAboutThePlace(int code) {
 }
 
 /// What stands where a file or a link is to be put.
-struct Found {
+struct SeenFile {
     Sight sight;
     /// Of a regular file that can be opened.
     std::optional<RootDirectory::File> file{};
 };
 
-Result<Found, FileError> find(const RootDirectory& root, const Path& name) {
+Result<SeenFile, FileError> find(const RootDirectory& root, const Path& name) {
     auto file = root.openFile(name);
     if (file) {
         const auto sight = file->sight();
-        return Found{sight, *std::move(file)};
+        return SeenFile{sight, *std::move(file)};
     }
-    if (file.error().code == ENOENT || file.error().code == ENOTDIR) return Found{};
-    return root.look(name).map([](const Sight& sight) { return Found{sight}; });
+    if (file.error().code == ENOENT || file.error().code == ENOTDIR) return SeenFile{};
+    return root.look(name).map([](const Sight& sight) { return SeenFile{sight}; });
 }
 
-std::optional<std::string> bytesOf(const Found& found) {
+std::optional<std::string> bytesOf(const SeenFile& found) {
     if (!found.file) return std::nullopt;
-    auto bytes = found.file->read(maxFileBytes);
+    auto bytes = found.file->read(LiveFennimarkFileSystem::maxFileBytes);
     if (!bytes) return std::nullopt;
     return *std::move(bytes);
 }
@@ -94,7 +91,7 @@ using TextBehind = Result<std::optional<std::string>, FileError>;
 /// end, or outside the root.
 TextBehind textBehind(const RootDirectory& root, const Path& link) {
     const auto file = root.openFileWithin(link);
-    auto bytes = file ? file->read(maxFileBytes) : failure(file.error());
+    auto bytes = file ? file->read(LiveFennimarkFileSystem::maxFileBytes) : failure(file.error());
     if (bytes) {
         if (auto text = validUTF8(*std::move(bytes))) return text;
         return failure(FileError{"read", link.native(), EILSEQ});
@@ -112,7 +109,7 @@ class Application {
     Application(const RootDirectory& root, Mode mode, const FileSnapshot* justSeen)
         : root_(root), mode_(mode), justSeen_(justSeen) {}
 
-    [[nodiscard]] Outcome run(const MaterializationPlan& plan) && {
+    [[nodiscard]] MaterializationExecutor::Outcome run(const MaterializationPlan& plan) && {
         outcome_.provider = plan.provider;
         outcome_.notes = plan.notes;
         for (const auto& operation : plan.operations)
@@ -171,7 +168,7 @@ class Application {
     const RootDirectory& root_;
     Mode mode_;
     const FileSnapshot* justSeen_;
-    Outcome outcome_;
+    MaterializationExecutor::Outcome outcome_;
 };
 
 void Application::carryOut(const CreateDirectory& step, const Path& name) {
@@ -251,7 +248,8 @@ bool Application::write(const Path& path, const Path& name, std::string_view con
     if (!written) {
         const int code = written.error().code;
         // Whoever came in between may have wanted the same.
-        const bool isInLine = code == ESTALE && root_.read(name, maxFileBytes) == std::string(contents);
+        const bool isInLine = code == ESTALE && root_.read(name, LiveFennimarkFileSystem::maxFileBytes) ==
+                                                    std::string(contents);
         if (isInLine)
             skip(path);
         else
@@ -293,7 +291,7 @@ void Application::copyInstead(const Symlink& step, const Path& name, const Sight
     auto contents = step.fallbackContents;
     if (!contents) {
         const auto source = step.path.parent_path() / step.target;
-        auto bytes = tarvo::readFile(source, maxFileBytes);
+        auto bytes = tarvo::readFile(source, LiveFennimarkFileSystem::maxFileBytes);
         if (!bytes) return fail(step.path, reasonNote("read", source, bytes.error().code));
         contents = *std::move(bytes);
     }
@@ -309,11 +307,12 @@ void Application::copyInstead(const Symlink& step, const Path& name, const Sight
 
 }  // namespace
 
-Outcome MaterializationExecutor::apply(const MaterializationPlan& plan, const FileSnapshot* justSeen) const {
+MaterializationExecutor::Outcome MaterializationExecutor::apply(const MaterializationPlan& plan,
+                                                                const FileSnapshot* justSeen) const {
     return Application(root_, Mode::carryOut, justSeen).run(plan);
 }
 
-Outcome MaterializationExecutor::preview(const MaterializationPlan& plan) const {
+MaterializationExecutor::Outcome MaterializationExecutor::preview(const MaterializationPlan& plan) const {
     return Application(root_, Mode::onlyLook, nullptr).run(plan);
 }
 

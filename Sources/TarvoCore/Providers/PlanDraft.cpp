@@ -14,7 +14,6 @@ namespace tarvo {
 namespace {
 
 /// What is longer, the next run could not read.
-constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
 constexpr const char* tooLong = ": would become longer than 64 MiB; left untouched.";
 
 /// Names and paths need not be UTF-8, but a file that is not could not be read, and so not be renewed, by the
@@ -48,7 +47,7 @@ bool PlanDraft::hasUserFile(const std::filesystem::path& at) const {
 void PlanDraft::generate(const std::filesystem::path& path, std::string text,
                          const std::optional<std::filesystem::path>& source) {
     text = asUTF8(std::move(text));
-    if (text.size() > maxFileBytes) return note(onOneLine(path.native()) + tooLong);
+    if (text.size() > LiveFennimarkFileSystem::maxFileBytes) return note(onOneLine(path.native()) + tooLong);
     if (options_.preferSymlinks && source) {
         plan_.operations.push_back({PlannedFileOperation::Symlink{path, *source, std::move(text)}});
     } else {
@@ -75,7 +74,7 @@ void PlanDraft::mergeBlock(const std::filesystem::path& path, std::string body) 
         return;
     }
     auto merged = MarkerBlockMerge::merge(existing, asUTF8(std::move(body)));
-    const bool isTooLong = merged.content.size() > maxFileBytes;
+    const bool isTooLong = merged.content.size() > LiveFennimarkFileSystem::maxFileBytes;
     if (merged.note) note(name + ": " + *merged.note);
     if (isTooLong) note(name + tooLong);
     if (merged.note || isTooLong) {

@@ -17,9 +17,6 @@ namespace tarvo {
 namespace {
 
 using Path = std::filesystem::path;
-using Kind = ProviderLeftovers::Leftover::Kind;
-
-constexpr auto maxFileBytes = LiveFennimarkFileSystem::maxFileBytes;
 
 std::set<std::string> targetsOf(const std::vector<MaterializationExecutor::Outcome>& outcomes) {
     std::set<std::string> targets;
@@ -58,7 +55,7 @@ std::optional<RootDirectory::Sight> generatedFile(const RootDirectory& root, con
         const auto sight = root.look(name);
         return sight ? std::optional(*sight) : std::nullopt;
     }
-    const auto text = file->read(maxFileBytes);
+    const auto text = file->read(LiveFennimarkFileSystem::maxFileBytes);
     if (!text || !isAsGenerated(*text)) return std::nullopt;
     return file->sight();
 }
@@ -71,7 +68,7 @@ struct Freed {
 
 std::optional<Freed> freedOfBlock(const RootDirectory& root, const Path& name) {
     const auto file = root.openFile(name);
-    const auto text = file ? file->read(maxFileBytes) : failure(file.error());
+    const auto text = file ? file->read(LiveFennimarkFileSystem::maxFileBytes) : failure(file.error());
     if (!text) return std::nullopt;
     auto removed = MarkerBlockMerge::removeBlock(*text);
     if (!removed.changed) return std::nullopt;
@@ -84,7 +81,7 @@ std::optional<Freed> freedOfBlock(const RootDirectory& root, const Path& name) {
 
 Result<bool, FileError> removeOne(const ProviderLeftovers::Leftover& leftover, const Path& name,
                                   const RootDirectory& root) {
-    if (leftover.kind == Kind::block) {
+    if (leftover.kind == ProviderLeftovers::Leftover::Kind::block) {
         const auto freed = freedOfBlock(root, name);
         if (!freed) return false;
         const auto done = freed->content.empty() ? root.remove(name, freed->sight)
@@ -123,7 +120,7 @@ std::vector<ProviderLeftovers::Leftover> ProviderLeftovers::find(
     for (const auto* name : {"CLAUDE.md", "AGENTS.md", "AGENTS.override.md"}) {
         const auto path = root.path() / name;
         if (!targets.contains(path.native()) && freedOfBlock(root, name))
-            leftovers.push_back({path, Kind::block});
+            leftovers.push_back({path, ProviderLeftovers::Leftover::Kind::block});
     }
     return leftovers;
 }

@@ -9,7 +9,7 @@
 namespace tarvo {
 namespace {
 
-constexpr std::string_view fence = "---";
+constexpr std::string_view frontmatterFence = "---";
 constexpr std::string_view headerBeforeSource =
     FennimarkMarkers::managedHeader.substr(0, FennimarkMarkers::managedHeader.find(".fennimark/*"));
 static_assert(headerBeforeSource == "<!-- fennimark-managed: do not hand-edit — regenerated from ");
@@ -22,7 +22,7 @@ class Document {
   public:
     explicit Document(std::size_t expectedBytes) {
         text_.reserve(expectedBytes);
-        line(fence);
+        line(frontmatterFence);
     }
 
     void line(std::string_view text) {
@@ -48,7 +48,7 @@ class Document {
 
     [[nodiscard]] std::string finish(const std::optional<std::filesystem::path>& source,
                                      std::string_view body) && {
-        line(fence);
+        line(frontmatterFence);
         line(ProviderRendering::managedHeader(source));
         if (!body.empty()) {
             line({});

@@ -2,23 +2,12 @@
 
 #include <algorithm>
 
+#include "Platform/ASCII.hpp"
 #include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
 
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr std::optional<unsigned> hexDigit(char c) {
-    if (isDigit(c)) return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a') + 10;
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A') + 10;
-    return std::nullopt;
-}
 constexpr bool isUnreserved(char c) {
     return isDigit(c) || isLetter(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
@@ -38,7 +27,7 @@ bool isPart(std::string_view text, std::string_view others) {
     while (!text.empty()) {
         const char c = text.front();
         if (c == '%') {
-            if (text.size() < 3 || !hexDigit(text[1]) || !hexDigit(text[2])) return false;
+            if (text.size() < 3 || !isHexDigit(text[1]) || !isHexDigit(text[2])) return false;
             text.remove_prefix(3);
         } else if (isUnreserved(c) || isSubDelimiter(c) || others.find(c) != std::string_view::npos) {
             text.remove_prefix(1);
@@ -55,7 +44,7 @@ bool isPart(std::string_view text, std::string_view others) {
 bool isRegisteredName(std::string_view host) {
     if (!isPart(host, "")) return false;
     for (auto at = host.find('%'); at != std::string_view::npos; at = host.find('%', at + 3)) {
-        const auto byte = *hexDigit(host[at + 1]) * 16 + *hexDigit(host[at + 2]);
+        const auto byte = hexDigit(host[at + 1]) * 16 + hexDigit(host[at + 2]);
         if (byte < 0x80 && !isUnreserved(static_cast<char>(byte))) return false;
     }
     return true;
@@ -87,8 +76,7 @@ std::optional<int> countIPv6Groups(std::string_view text, bool mayEndInIPv4) {
         const auto colon = text.find(':');
         const auto group = text.substr(0, colon);
         if (colon == std::string_view::npos && mayEndInIPv4 && isIPv4(group)) return groups + 2;
-        if (group.empty() || group.size() > 4 ||
-            !std::all_of(group.begin(), group.end(), [](char c) { return hexDigit(c).has_value(); })) {
+        if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), isHexDigit)) {
             return std::nullopt;
         }
         ++groups;

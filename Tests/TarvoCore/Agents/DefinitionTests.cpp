@@ -14,7 +14,7 @@ const std::string badPattern =
     "name must be lowercase letters, numbers and single hyphens (no leading, trailing, or consecutive "
     "hyphens).";
 
-AgentDefinition agent(std::string_view contents, const std::filesystem::path& file = "/a/scout.md") {
+AgentDefinition agentFrom(std::string_view contents, const std::filesystem::path& file = "/a/scout.md") {
     return AgentDefinition::parse(file, contents, {});
 }
 
@@ -53,26 +53,26 @@ TEST(AgentDefinitionTests, NoToolsIsSomethingElseThanNoRestriction) {
         {"tools:\n  - a", Items{"a"}},
     };
     for (const auto& [line, tools] : cases)
-        EXPECT_EQ(agent("---\n" + std::string(line) + "\n---\n").tools, tools) << line;
-    EXPECT_EQ(agent("---\nskills: a, b\n---\n").skills, Items{"a, b"}) << "skills are never split";
-    EXPECT_EQ(agent("---\nname: [a]\nmodel:\n  a: b\n---\n").name, "");
-    EXPECT_EQ(agent("---\nname: [a]\nmodel:\n  a: b\n---\n").model, std::nullopt);
+        EXPECT_EQ(agentFrom("---\n" + std::string(line) + "\n---\n").tools, tools) << line;
+    EXPECT_EQ(agentFrom("---\nskills: a, b\n---\n").skills, Items{"a, b"}) << "skills are never split";
+    EXPECT_EQ(agentFrom("---\nname: [a]\nmodel:\n  a: b\n---\n").name, "");
+    EXPECT_EQ(agentFrom("---\nname: [a]\nmodel:\n  a: b\n---\n").model, std::nullopt);
 }
 
 TEST(AgentDefinitionTests, ComplainsInOrderAndKeepsTheRecord) {
-    const auto bare = agent("just text\n");
+    const auto bare = agentFrom("just text\n");
     EXPECT_EQ(bare.systemPrompt, "just text");
     EXPECT_EQ(bare.validate(), (Issues{DefinitionIssue::error("name", "name is required."),
                                        DefinitionIssue::error("description", "description is required.")}));
     EXPECT_FALSE(bare.isValid());
 
-    const auto renamed = agent("---\nname: guide\ndescription: d\n---\n \n");
+    const auto renamed = agentFrom("---\nname: guide\ndescription: d\n---\n \n");
     EXPECT_EQ(renamed.validate(),
               (Issues{DefinitionIssue::warning("name", "name “guide” doesn’t match file “scout.md”."),
                       DefinitionIssue::warning("body", "agent has no system prompt.")}));
     EXPECT_TRUE(renamed.isValid()) << "warnings do not invalidate";
-    EXPECT_EQ(agent("", "/a/two.parts.md").fileStem(), "two.parts");
-    EXPECT_EQ(agent("", "/a/\xFF.md").fileStem(), "\xEF\xBF\xBD") << "a name on disk need not be text";
+    EXPECT_EQ(agentFrom("", "/a/two.parts.md").fileStem(), "two.parts");
+    EXPECT_EQ(agentFrom("", "/a/\xFF.md").fileStem(), "\xEF\xBF\xBD") << "a name on disk need not be text";
 }
 
 TEST(SkillDefinitionTests, ReadsItsFields) {

@@ -17,7 +17,7 @@ struct Drawn {
     double x, y, toX, toY;
 };
 
-Drawn drawn(const CanvasElement& arrow) {
+Drawn courseOf(const CanvasElement& arrow) {
     const auto& points = *arrow.extra.find("points")->arrayValue();
     const auto& last = *points.back().arrayValue();
     EXPECT_EQ(points.size(), 2U);
@@ -59,7 +59,7 @@ TEST(CanvasConnectionTests, ArrowsGoFromBorderToBorder) {
     };
     for (const auto& [from, to, expected] : cases) {
         const auto canvas = after(state({from, to}), {"n", "a", "b"});
-        const auto found = drawn(canvas.document.elements.back());
+        const auto found = courseOf(canvas.document.elements.back());
         EXPECT_NEAR(found.x, expected.x, 1e-9) << encodeJSON(to);
         EXPECT_NEAR(found.y, expected.y, 1e-9) << encodeJSON(to);
         EXPECT_NEAR(found.toX, expected.toX, 1e-9) << encodeJSON(to);

@@ -25,7 +25,7 @@ CanvasElement label(std::string id, std::string text) {
     return element;
 }
 
-CanvasElement deleted(CanvasElement element) {
+CanvasElement tombstone(CanvasElement element) {
     element.isDeleted = true;
     return element;
 }
@@ -69,8 +69,8 @@ TEST(CanvasDocumentTests, ANumberWithoutJSONFormIsNotWritten) {
 
 TEST(CanvasDocumentTests, QueriesSeeTheLiveElementsAlone) {
     CanvasDocument document;
-    document.elements = {box("a", 0, 0, 10, 10), deleted(box("b", -99, 0, 1, 1)), box("c", 30, 20, -10, -5),
-                         label("d", "Straße Café"), deleted(label("e", "strasse"))};
+    document.elements = {box("a", 0, 0, 10, 10), tombstone(box("b", -99, 0, 1, 1)), box("c", 30, 20, -10, -5),
+                         label("d", "Straße Café"), tombstone(label("e", "strasse"))};
     document.elements.edit(0).locked = true;
     document.elements.edit(2).frameID = "f";
     EXPECT_EQ(ids(document.liveElements()), "acd");
@@ -90,8 +90,8 @@ TEST(CanvasDocumentTests, QueriesSeeTheLiveElementsAlone) {
 TEST(CanvasDocumentTests, SummariesCountAndCutTheirLabels) {
     CanvasDocument document;
     const std::string long120(120, 'x');
-    document.elements = {box("a", 1, 2, 3, 4),      label("b", long120),         label("c", " \n"),
-                         label("d", long120 + "y"), deleted(label("e", "gone")), label("f", "last")};
+    document.elements = {box("a", 1, 2, 3, 4),      label("b", long120),           label("c", " \n"),
+                         label("d", long120 + "y"), tombstone(label("e", "gone")), label("f", "last")};
     const auto summary = document.summary(2);
     EXPECT_EQ(summary.elementCount, 5);
     EXPECT_EQ(summary.deletedCount, 1);

@@ -7,14 +7,15 @@
 #include <mutex>
 
 #include "Canvas/CanvasIdentifier.hpp"
+#include "CanvasScenes.hpp"
 #include "Platform/Files.hpp"
+#include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
 
-const auto workspace = *UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
-const CanvasActor owner{"o", CanvasActorKind::human, "Olga"};
+using scenes::owner;
 constexpr std::string_view emptyScene = R"({"type":"excalidraw","elements":[]})";
 
 CanvasRecord record(std::string id, std::string title = "T", std::int64_t updatedAtMS = 1) {

@@ -11,7 +11,7 @@ namespace {
 using Op = CanvasOperation;
 using Targets = std::vector<std::string>;
 
-CanvasElement element(std::string id) {
+CanvasElement rectangle(std::string id) {
     CanvasElement made;
     made.id = std::move(id);
     made.type = "text";
@@ -24,8 +24,8 @@ TEST(CanvasOperationTests, EveryCaseHasItsKeyItsTargetsAndComesBack) {
     patch.x = 1.5;
     patch.text = "";
     const std::tuple<Op, std::string, Targets> cases[] = {
-        {{Op::CreateElements{{element("a"), element("b")}}},
-         "{\"createElements\":[" + encodeJSON(element("a")) + "," + encodeJSON(element("b")) + "]}",
+        {{Op::CreateElements{{rectangle("a"), rectangle("b")}}},
+         "{\"createElements\":[" + encodeJSON(rectangle("a")) + "," + encodeJSON(rectangle("b")) + "]}",
          {"a", "b"}},
         {{Op::UpdateElements{{patch}}}, R"({"updateElements":[{"id":"p","text":"","x":1.5}]})", {"p"}},
         {{Op::MoveElements{{"a"}, 1, -2}}, R"({"moveElements":{"dx":1,"dy":-2,"ids":["a"]}})", {"a"}},

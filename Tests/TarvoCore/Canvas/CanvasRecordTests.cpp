@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "CanvasScenes.hpp"
+
 namespace tarvo {
 namespace {
 
-const CanvasActor owner{"o", CanvasActorKind::human, "Olga"};
-const CanvasActor agent{"a", CanvasActorKind::agent, "Ada"};
+using scenes::agent;
+using scenes::owner;
 
 CanvasRecord fresh() {
     return CanvasRecord::create({.id = "c",

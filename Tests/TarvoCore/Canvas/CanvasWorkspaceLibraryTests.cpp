@@ -5,12 +5,11 @@
 #include <future>
 
 #include "Platform/Files.hpp"
+#include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
-
-const auto workspace = *UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 CanvasWorkspaceLibrary::New titled(std::string title) {
     return {.title = std::move(title), .agentProvenance = {}};

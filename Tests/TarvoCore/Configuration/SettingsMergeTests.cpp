@@ -12,7 +12,7 @@ namespace {
 const Provenance lower{ResolutionTier::personal, "/home/settings.json", 0};
 const Provenance upper{ResolutionTier::projectLocal, "/repo/settings.json", 1};
 
-JSONValue json(std::string_view text) {
+JSONValue settingsText(std::string_view text) {
     const auto value = JSONValue::parse(text);
     EXPECT_TRUE(value) << text;
     return value.value_or(JSONValue());
@@ -45,8 +45,9 @@ TEST(SettingsMergeTests, ObjectsMergeAndAllElseIsReplaced) {
         {R"({"a":{"b":1},"a.b":2})", R"({"a":5})", R"({"a":5,"a.b":2})", {"a.b"}, {"a"}},
     };
     for (const auto& [base, overlay, merged, fromBase, fromOverlay] : cases) {
-        const auto result = SettingsMerge::merge(settings(json(base), lower), {json(overlay), upper});
-        EXPECT_EQ(result.values, json(merged)) << base << overlay;
+        const auto result =
+            SettingsMerge::merge(settings(settingsText(base), lower), {settingsText(overlay), upper});
+        EXPECT_EQ(result.values, settingsText(merged)) << base << overlay;
         std::map<std::string, Provenance> provenance;
         for (const auto& path : fromBase) provenance[path] = lower;
         for (const auto& path : fromOverlay) provenance[path] = upper;
@@ -55,11 +56,12 @@ TEST(SettingsMergeTests, ObjectsMergeAndAllElseIsReplaced) {
 }
 
 TEST(SettingsMergeTests, PathsStartAtThePrefix) {
-    const auto value = json(R"({"b":[{"x":1}],"a":{"d":null,"c":{}}})");
+    const auto value = settingsText(R"({"b":[{"x":1}],"a":{"d":null,"c":{}}})");
     EXPECT_EQ(SettingsMerge::leafPaths(value), (std::vector<std::string>{"a.c", "a.d", "b"}));
     EXPECT_EQ(SettingsMerge::leafPaths(value, "p"), (std::vector<std::string>{"p.a.c", "p.a.d", "p.b"}));
-    EXPECT_EQ(SettingsMerge::leafPaths(json("{}")), std::vector<std::string>{""});
-    const auto merged = SettingsMerge::merge({json("{}"), {{"p", lower}}}, {json("{}"), upper}, "p");
+    EXPECT_EQ(SettingsMerge::leafPaths(settingsText("{}")), std::vector<std::string>{""});
+    const auto merged =
+        SettingsMerge::merge({settingsText("{}"), {{"p", lower}}}, {settingsText("{}"), upper}, "p");
     EXPECT_EQ(merged.provenance, (std::map<std::string, Provenance>{{"p", upper}}));
 }
 
@@ -109,7 +111,7 @@ TEST(SettingsMergeTests, TheDeepestTextThatCanBeReadMerges) {
     const std::size_t depth = JSONLimits().maxDepth;
     std::string text;
     for (std::size_t i = 0; i < depth; ++i) text += R"({"k":)";
-    const auto nested = [&](const char* leaf) { return json(text + leaf + std::string(depth, '}')); };
+    const auto nested = [&](const char* leaf) { return settingsText(text + leaf + std::string(depth, '}')); };
     const auto merged = SettingsMerge::merge(settings(nested("1"), lower), {nested("2"), upper});
     EXPECT_EQ(merged.values, nested("2"));
     EXPECT_EQ(merged.provenance.begin()->first.size(), 2 * depth - 1);

@@ -8,8 +8,6 @@
 namespace tarvo {
 namespace {
 
-using Kind = MCPMessageError::Kind;
-
 const std::string versionKey(MCPMessage::protocolVersionMetaKey);
 
 MCPRequest call(std::optional<std::string> params) {
@@ -23,32 +21,39 @@ std::string meta(const std::string& members) {
 TEST(MCPMessageTests, ALineThatIsNoRequestTellsWhyAndWhoseItWas) {
     const MCPID three(3);
     const std::pair<std::string, MCPMessageError> cases[] = {
-        {"   ", {Kind::syntax, {}, ""}},
-        {"{", {Kind::syntax, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":"x"} {})", {Kind::syntax, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"id":4,"method":"x"})", {Kind::syntax, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":"x","m\u0065thod":"y"})", {Kind::syntax, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":{"a":{"b":1,"b":2}}})", {Kind::syntax, {}, ""}},
-        {"{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"\xFF\"}", {Kind::syntax, {}, ""}},
-        {std::string("{\"jsonrpc\":\"2.0\",\0\"id\":3}", 25), {Kind::syntax, {}, ""}},
-        {std::string(100'000, '['), {Kind::syntax, {}, ""}},
-        {R"([{"jsonrpc":"2.0","id":3,"method":"x"}])", {Kind::notJSONObject, {}, ""}},
-        {"null", {Kind::notJSONObject, {}, ""}},
-        {R"("text")", {Kind::notJSONObject, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":1.5,"method":"x"})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":true,"method":"x"})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":[1],"method":"x"})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":{},"method":"x"})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"2.0","id":9223372036854775808,"method":"x"})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"1.0","id":1.5})", {Kind::invalidID, {}, ""}},
-        {R"({"jsonrpc":"1.0","id":3,"method":"x"})", {Kind::unsupportedProtocol, three, "1.0"}},
-        {R"({"jsonrpc":2.0,"id":3,"method":"x"})", {Kind::unsupportedProtocol, three, ""}},
-        {R"({"id":"three","method":"x"})", {Kind::unsupportedProtocol, MCPID("three"), ""}},
-        {R"({"jsonrpc":"2.0","id":3})", {Kind::missingMethod, three, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":null,"params":5})", {Kind::missingMethod, three, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":5})", {Kind::invalidParams, three, ""}},
-        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":null})", {Kind::invalidParams, three, ""}},
-        {R"({"jsonrpc":"2.0","method":"x","params":"y"})", {Kind::invalidParams, {}, ""}},
+        {"   ", {MCPMessageError::Kind::syntax, {}, ""}},
+        {"{", {MCPMessageError::Kind::syntax, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":"x"} {})", {MCPMessageError::Kind::syntax, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"id":4,"method":"x"})", {MCPMessageError::Kind::syntax, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":"x","m\u0065thod":"y"})",
+         {MCPMessageError::Kind::syntax, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":{"a":{"b":1,"b":2}}})",
+         {MCPMessageError::Kind::syntax, {}, ""}},
+        {"{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"\xFF\"}", {MCPMessageError::Kind::syntax, {}, ""}},
+        {std::string("{\"jsonrpc\":\"2.0\",\0\"id\":3}", 25), {MCPMessageError::Kind::syntax, {}, ""}},
+        {std::string(100'000, '['), {MCPMessageError::Kind::syntax, {}, ""}},
+        {R"([{"jsonrpc":"2.0","id":3,"method":"x"}])", {MCPMessageError::Kind::notJSONObject, {}, ""}},
+        {"null", {MCPMessageError::Kind::notJSONObject, {}, ""}},
+        {R"("text")", {MCPMessageError::Kind::notJSONObject, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":1.5,"method":"x"})", {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":true,"method":"x"})", {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":[1],"method":"x"})", {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":{},"method":"x"})", {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"2.0","id":9223372036854775808,"method":"x"})",
+         {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"1.0","id":1.5})", {MCPMessageError::Kind::invalidID, {}, ""}},
+        {R"({"jsonrpc":"1.0","id":3,"method":"x"})",
+         {MCPMessageError::Kind::unsupportedProtocol, three, "1.0"}},
+        {R"({"jsonrpc":2.0,"id":3,"method":"x"})", {MCPMessageError::Kind::unsupportedProtocol, three, ""}},
+        {R"({"id":"three","method":"x"})", {MCPMessageError::Kind::unsupportedProtocol, MCPID("three"), ""}},
+        {R"({"jsonrpc":"2.0","id":3})", {MCPMessageError::Kind::missingMethod, three, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":null,"params":5})",
+         {MCPMessageError::Kind::missingMethod, three, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":5})",
+         {MCPMessageError::Kind::invalidParams, three, ""}},
+        {R"({"jsonrpc":"2.0","id":3,"method":"x","params":null})",
+         {MCPMessageError::Kind::invalidParams, three, ""}},
+        {R"({"jsonrpc":"2.0","method":"x","params":"y"})", {MCPMessageError::Kind::invalidParams, {}, ""}},
     };
     for (const auto& [line, error] : cases) {
         const auto request = MCPMessage::decodeRequest(line);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "FileLooks.hpp"
 #include "ForkedChild.hpp"
 #include "TemporaryDirectory.hpp"
 
@@ -16,19 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t plenty = 1 << 20;
-
 std::string content(const fs::path& path) {
     return readFile(path, plenty).value_or("(unreadable)");
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-std::size_t entryCount(const fs::path& directory) {
-    return listDirectory(directory).value().size();
 }
 
 TEST(FilesTests, ReadsWhatWasWrittenIncludingNulBytes) {

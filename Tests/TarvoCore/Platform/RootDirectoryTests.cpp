@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileLooks.hpp"
 #include "ForkedChild.hpp"
 #include "RootDirectoryAccess.hpp"
 #include "TemporaryDirectory.hpp"
@@ -27,17 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = RootDirectory::Kind;
-
-constexpr std::size_t plenty = 1 << 20;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-std::size_t entryCount(const fs::path& directory) {
-    return listDirectory(directory).value().size();
-}
 
 template <class T>
 int codeOf(const Result<T, FileError>& result) {

@@ -21,8 +21,8 @@ constexpr auto noScript =
     "No session emit-script path supplied; skipped .claude/settings.json hook registration (see capability "
     "doc).";
 
-const std::string start(FennimarkMarkers::start);
-const std::string end(FennimarkMarkers::end);
+const std::string blockStart(FennimarkMarkers::start);
+const std::string blockEnd(FennimarkMarkers::end);
 
 MaterializationPlan plan(const ProviderResolvedInput& input, const InMemoryFileSnapshot& disk,
                          bool preferSymlinks = false) {
@@ -68,7 +68,7 @@ TEST(ClaudeCodeMaterializerTests, EverythingIsPlannedInOrder) {
     EXPECT_EQ(
         writeTo(made, "/p/CLAUDE.md"),
         (WriteFile{"/p/CLAUDE.md",
-                   start +
+                   blockStart +
                        "\nFennimark-managed context, resolved from `.fennimark/*` for this project. This "
                        "block is regenerated automatically — edit `.fennimark/*`, not the text between "
                        "the markers.\n"
@@ -80,7 +80,7 @@ TEST(ClaudeCodeMaterializerTests, EverythingIsPlannedInOrder) {
                        "name:\n"
                        "- **builder** (`builder`): Does things\n"
                        "- **reviewer** (`reviewer`): Reviews\n" +
-                       end + "\n",
+                       blockEnd + "\n",
                    {WriteCondition::SameText{}}}));
 }
 
@@ -142,7 +142,7 @@ TEST(ClaudeCodeMaterializerTests, AKeyThatIsNoFileNameLeadsNowhere) {
 
 TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
     auto input = emptyInput();
-    input.memoryFiles = {sampleMemory("rules.md", "Use " + start + " and " + end + " wisely.")};
+    input.memoryFiles = {sampleMemory("rules.md", "Use " + blockStart + " and " + blockEnd + " wisely.")};
     InMemoryFileSnapshot disk;
     const auto fresh = writeTo(plan(input, disk), "/p/CLAUDE.md").contents;
 
@@ -155,13 +155,14 @@ TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
         {"", fresh, false},
         {"Mine.", "Mine.\n\n" + fresh, false},
         {"Mine.\n", "Mine.\n\n" + fresh, false},
-        {"Before\n" + start + "old" + end + "\r\nAfter",
+        {"Before\n" + blockStart + "old" + blockEnd + "\r\nAfter",
          "Before\n" + fresh.substr(0, fresh.size() - 1) + "\r\nAfter", false},
         {fresh, fresh, false},
-        {start + "a" + end + start + "b" + end, start + "a" + end + start + "b" + end, true},
-        {"a" + end + "b" + start, "a" + end + "b" + start, true},
-        {"a" + start + "b", "a" + start + "b", true},
-        {"a" + end, "a" + end, true},
+        {blockStart + "a" + blockEnd + blockStart + "b" + blockEnd,
+         blockStart + "a" + blockEnd + blockStart + "b" + blockEnd, true},
+        {"a" + blockEnd + "b" + blockStart, "a" + blockEnd + "b" + blockStart, true},
+        {"a" + blockStart + "b", "a" + blockStart + "b", true},
+        {"a" + blockEnd, "a" + blockEnd, true},
     };
     for (const auto& [existing, contents, isRefused] : cases) {
         disk.files["/p/CLAUDE.md"] = existing;
@@ -170,7 +171,7 @@ TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
                   (WriteFile{"/p/CLAUDE.md", contents, {WriteCondition::SameText{existing}}}));
         ASSERT_EQ(made.notes.size(), isRefused ? 2 : 1) << existing;
         if (isRefused) {
-            EXPECT_EQ(made.notes[0], "CLAUDE.md: " + start + " / " + end +
+            EXPECT_EQ(made.notes[0], "CLAUDE.md: " + blockStart + " / " + blockEnd +
                                          " markers malformed or out of order; left the file untouched to "
                                          "avoid corruption.");
         }
@@ -178,7 +179,7 @@ TEST(ClaudeCodeMaterializerTests, APersonsTextInCLAUDEmdIsKept) {
         EXPECT_EQ(writeTo(plan(input, disk), "/p/CLAUDE.md").contents, contents) << "a second run";
     }
     // Left untouched is also a link, which a write of the same text would replace.
-    disk.files = {{"/p/AGENTS.md", "a" + end}};
+    disk.files = {{"/p/AGENTS.md", "a" + blockEnd}};
     disk.symlinks = {{"/p/CLAUDE.md", "AGENTS.md"}};
     EXPECT_EQ(outline(plan(input, disk)), Texts{});
 }

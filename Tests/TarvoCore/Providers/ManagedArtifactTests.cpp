@@ -24,7 +24,7 @@ TEST(ManagedArtifactTests, OnlyALineThatBeginsWithTheHeaderMakesATextManaged) {
     EXPECT_FALSE(ManagedArtifact::isManaged(std::nullopt));
 }
 
-struct Names final : FileSnapshot {
+struct KnownFiles final : FileSnapshot {
     std::map<std::filesystem::path, std::optional<std::string>> files;
     std::set<std::filesystem::path> links;
 
@@ -40,7 +40,7 @@ struct Names final : FileSnapshot {
 
 TEST(ManagedArtifactTests, APersonsFileStaysAndALinkDoesNot) {
     using ManagedArtifact::Disposition;
-    Names disk;
+    KnownFiles disk;
     disk.files = {{"/managed", std::string(FennimarkMarkers::managedHeader)},
                   {"/own", "mine"},
                   {"/link", "mine"},

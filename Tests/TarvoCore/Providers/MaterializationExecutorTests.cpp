@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Configuration/FennimarkMarkers.hpp"
+#include "FileLooks.hpp"
 #include "ForkedChild.hpp"
 #include "Platform/Files.hpp"
 #include "RootDirectoryAccess.hpp"
@@ -25,16 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 using Operation = PlannedFileOperation;
-using Outcome = MaterializationExecutor::Outcome;
 
-const std::string managed = std::string(FennimarkMarkers::managedHeader) + "\n";
+const std::string managedLine = std::string(FennimarkMarkers::managedHeader) + "\n";
 
 RootDirectory::Sight sightOf(const fs::path& path) {
     return RootDirectory::open(path.parent_path()).value().look(path.filename()).value();
-}
-
-std::size_t entryCount(const fs::path& directory) {
-    return listDirectory(directory).value().size();
 }
 
 class MaterializationExecutorTests : public testing::Test {
@@ -44,11 +40,11 @@ class MaterializationExecutorTests : public testing::Test {
         fs::create_directory(outside);
     }
 
-    [[nodiscard]] Outcome apply(std::vector<Operation> operations) const {
+    [[nodiscard]] MaterializationExecutor::Outcome apply(std::vector<Operation> operations) const {
         const auto root = RootDirectory::open(project).value();
         return MaterializationExecutor(root).apply({{}, std::move(operations), {}});
     }
-    [[nodiscard]] Outcome preview(std::vector<Operation> operations) const {
+    [[nodiscard]] MaterializationExecutor::Outcome preview(std::vector<Operation> operations) const {
         const auto root = RootDirectory::open(project).value();
         return MaterializationExecutor(root).preview({{}, std::move(operations), {}});
     }
@@ -71,7 +67,7 @@ class MaterializationExecutorTests : public testing::Test {
         return {Operation::Symlink{project / name, target, std::move(fallback)}};
     }
     [[nodiscard]] std::string refused(const std::string& name) const {
-        return "Refused to replace a non-managed file at " + at(name);
+        return "Refused to replace a non-managedLine file at " + at(name);
     }
     [[nodiscard]] std::string changed(const std::string& name) const {
         return "Changed since the plan was made; left untouched, running again takes it up: " + at(name);
@@ -91,14 +87,14 @@ class MaterializationExecutorTests : public testing::Test {
 
 TEST_F(MaterializationExecutorTests, ASecondRunFindsAllInLineAndTouchesNothing) {
     const std::vector<Operation> plan = {makeDirectory(".claude/agents"),
-                                         write(".claude/agents/a.md", managed, noUserFile),
+                                         write(".claude/agents/a.md", managedLine, noUserFile),
                                          write("new/deep/b.md", "b", sameText(std::nullopt)), write("c", ""),
-                                         link("links/d", project / "c", managed)};
+                                         link("links/d", project / "c", managedLine)};
     const Names paths = {at(".claude/agents"), at(".claude/agents/a.md"), at("new/deep/b.md"), at("c"),
                          at("links/d")};
-    EXPECT_EQ(preview(plan), (Outcome{paths, {}, {}, {}}));
+    EXPECT_EQ(preview(plan), (MaterializationExecutor::Outcome{paths, {}, {}, {}}));
     EXPECT_EQ(entryCount(project), 0U);
-    EXPECT_EQ(apply(plan), (Outcome{paths, {}, {}, {}}));
+    EXPECT_EQ(apply(plan), (MaterializationExecutor::Outcome{paths, {}, {}, {}}));
     EXPECT_EQ(content("new/deep/b.md"), "b");
     EXPECT_EQ(fs::read_symlink(project / "links/d"), project / "c");
 
@@ -110,8 +106,8 @@ TEST_F(MaterializationExecutorTests, ASecondRunFindsAllInLineAndTouchesNothing) 
         for (const long call :
              {SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_symlinkat, SYS_mkdirat, SYS_fchmod})
             if (!refuseSystemCall(call, EIO)) return false;
-        return apply(plan) == Outcome{{}, paths, {}, {}} && sightOf(project / "new/deep/b.md") == before &&
-               sightOf(project / "new/deep") == parentBefore;
+        return apply(plan) == MaterializationExecutor::Outcome{{}, paths, {}, {}} &&
+               sightOf(project / "new/deep/b.md") == before && sightOf(project / "new/deep") == parentBefore;
     }));
 }
 
@@ -133,7 +129,7 @@ TEST_F(MaterializationExecutorTests, APreviewForeseesWhatStandsInTheWay) {
     fs::create_directory(project / "closed");
     fs::create_symlink("file", project / "l");
     const std::vector<Operation> plan = {
-        makeDirectory("file/agents"), write("file/agents/a.md", managed, noUserFile),
+        makeDirectory("file/agents"), write("file/agents/a.md", managedLine, noUserFile),
         write("closed/new/b.md", "b"), write("l", "c", noUserFile), link("closed/d", "c")};
     const Names onTheWay = {at("file/agents"), at("file/agents/a.md")};
     auto outcome = preview(plan);
@@ -161,8 +157,8 @@ TEST_F(MaterializationExecutorTests, CopiesThePlansNotesAndGoesOnPastFailures) {
     const auto root = RootDirectory::open(project).value();
     const auto outcome = MaterializationExecutor(root).apply(
         {"Codex", {link("mine", "x"), write("after", "1")}, {"first", "second"}});
-    EXPECT_EQ(outcome,
-              (Outcome{{at("after")}, {}, {at("mine")}, {"first", "second", refused("mine")}, "Codex"}));
+    EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{
+                           {at("after")}, {}, {at("mine")}, {"first", "second", refused("mine")}, "Codex"}));
     EXPECT_EQ(content("mine"), "mine");
 }
 
@@ -179,9 +175,9 @@ TEST_F(MaterializationExecutorTests, ReplacesAFileOnlyUnderItsCondition) {
     } cases[] = {{"always, new", none, {}, Result::applied},
                  {"always, a person's", "mine", {}, Result::applied},
                  {"no user file, new", none, noUserFile, Result::applied},
-                 {"no user file, generated", managed + "old", noUserFile, Result::applied},
+                 {"no user file, generated", managedLine + "old", noUserFile, Result::applied},
                  {"no user file, a person's", "mine", noUserFile, Result::refused},
-                 {"no user file, no text", broken + "\n" + managed, noUserFile, Result::refused},
+                 {"no user file, no text", broken + "\n" + managedLine, noUserFile, Result::refused},
                  {"no user file, unchanged", "contents", noUserFile, Result::skipped},
                  {"no user file, same length", "CONTENTS", noUserFile, Result::refused},
                  {"same text", "mine", sameText("mine"), Result::applied},
@@ -200,16 +196,16 @@ TEST_F(MaterializationExecutorTests, ReplacesAFileOnlyUnderItsCondition) {
         const Names path = {at("f")};
         switch (each.result) {
             case Result::applied:
-                EXPECT_EQ(outcome, (Outcome{path, {}, {}, {}})) << each.what;
+                EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{path, {}, {}, {}})) << each.what;
                 EXPECT_EQ(content("f"), "contents") << each.what;
                 break;
             case Result::skipped:
-                EXPECT_EQ(outcome, (Outcome{{}, path, {}, {}})) << each.what;
+                EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{{}, path, {}, {}})) << each.what;
                 break;
             default:
-                EXPECT_EQ(
-                    outcome,
-                    (Outcome{{}, {}, path, {each.result == Result::refused ? refused("f") : changed("f")}}))
+                EXPECT_EQ(outcome,
+                          (MaterializationExecutor::Outcome{
+                              {}, {}, path, {each.result == Result::refused ? refused("f") : changed("f")}}))
                     << each.what;
                 EXPECT_EQ(content("f"), each.before.value_or("(unreadable)")) << each.what;
         }
@@ -250,11 +246,13 @@ TEST_F(MaterializationExecutorTests, AWriteReplacesALinkAndNeverWhatItLeadsTo) {
         const std::string contents = std::string(each.target).ends_with("mine") ? "mine" : "contents";
         const auto outcome = apply({write("l", contents, each.condition)});
         if (each.note.empty()) {
-            EXPECT_EQ(outcome, (Outcome{{at("l")}, {}, {}, {linkReplaced("l")}})) << each.target;
+            EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{{at("l")}, {}, {}, {linkReplaced("l")}}))
+                << each.target;
             EXPECT_FALSE(fs::is_symlink(project / "l"));
             EXPECT_EQ(content("l"), contents);
         } else {
-            EXPECT_EQ(outcome, (Outcome{{}, {}, {at("l")}, {each.note}})) << each.target;
+            EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{{}, {}, {at("l")}, {each.note}}))
+                << each.target;
             EXPECT_EQ(fs::read_symlink(project / "l"), each.target);
         }
     }
@@ -264,7 +262,7 @@ TEST_F(MaterializationExecutorTests, AWriteReplacesALinkAndNeverWhatItLeadsTo) {
 }
 
 TEST_F(MaterializationExecutorTests, LinksReplaceLinksAndGeneratedFilesOnly) {
-    put("generated", managed);
+    put("generated", managedLine);
     put("mine", "mine");
     put("broken", "\xFF");
     fs::create_directory(project / "directory");
@@ -273,11 +271,11 @@ TEST_F(MaterializationExecutorTests, LinksReplaceLinksAndGeneratedFilesOnly) {
     const auto outcome =
         apply({link("generated", "t"), link("link", "t"), link("mine", "t"), link("broken", "t"),
                link("directory", "t"), link("fifo", "t"), link("new/one", "t"), link("link", "t")});
-    EXPECT_EQ(outcome,
-              (Outcome{{at("generated"), at("link"), at("new/one")},
-                       {at("link")},
-                       {at("mine"), at("broken"), at("directory"), at("fifo")},
-                       {refused("mine"), refused("broken"), refused("directory"), refused("fifo")}}));
+    EXPECT_EQ(outcome, (MaterializationExecutor::Outcome{
+                           {at("generated"), at("link"), at("new/one")},
+                           {at("link")},
+                           {at("mine"), at("broken"), at("directory"), at("fifo")},
+                           {refused("mine"), refused("broken"), refused("directory"), refused("fifo")}}));
     for (const auto* name : {"generated", "link", "new/one"})
         EXPECT_EQ(fs::read_symlink(project / name), "t");
     EXPECT_EQ(content("mine"), "mine");
@@ -285,25 +283,25 @@ TEST_F(MaterializationExecutorTests, LinksReplaceLinksAndGeneratedFilesOnly) {
 
 TEST_F(MaterializationExecutorTests, WhereLinksCannotBeMadeACopyIs) {
     put("source", "source text");
-    put("managed", managed);
+    put("managedLine", managedLine);
     fs::create_symlink("x", project / "link");
     EXPECT_TRUE(holdsInForkedChild([&] {
         if (!refuseSystemCall(SYS_symlinkat, EPERM)) return false;
-        const std::vector<Operation> plan = {link("managed", "source", managed + "copy"),
+        const std::vector<Operation> plan = {link("managedLine", "source", managedLine + "copy"),
                                              link("d/copied", project / "source"), link("beside", "source"),
-                                             link("link", "source", managed), link("none", "missing")};
-        const Outcome expected = {
-            {at("managed"), at("d/copied"), at("beside"), at("link")},
+                                             link("link", "source", managedLine), link("none", "missing")};
+        const MaterializationExecutor::Outcome expected = {
+            {at("managedLine"), at("d/copied"), at("beside"), at("link")},
             {},
             {at("none")},
-            {"Symlink unsupported here; wrote a managed copy instead: " + at("managed"),
+            {"Symlink unsupported here; wrote a managedLine copy instead: " + at("managedLine"),
              "Symlink unsupported here; copied source content: " + at("d/copied"),
              "Symlink unsupported here; copied source content: " + at("beside"), linkReplaced("link"),
-             "Symlink unsupported here; wrote a managed copy instead: " + at("link"),
+             "Symlink unsupported here; wrote a managedLine copy instead: " + at("link"),
              "Could not read " + at("missing") + ": No such file or directory"}};
-        return apply(plan) == expected && content("managed") == managed + "copy" &&
-               content("d/copied") == "source text" && content("link") == managed &&
-               apply({plan.front()}) == Outcome{{}, {at("managed")}, {}, {}};
+        return apply(plan) == expected && content("managedLine") == managedLine + "copy" &&
+               content("d/copied") == "source text" && content("link") == managedLine &&
+               apply({plan.front()}) == MaterializationExecutor::Outcome{{}, {at("managedLine")}, {}, {}};
     }));
     EXPECT_EQ(entryCount(project), 5U);
 }
@@ -322,15 +320,16 @@ TEST_F(MaterializationExecutorTests, NothingIsWrittenOutsideOrThroughALink) {
         EXPECT_EQ(apply({{Operation::CreateDirectory{path}},
                          {Operation::WriteFile{path, "x"}},
                          {Operation::Symlink{path, "t", "x"}}}),
-                  (Outcome{{}, {}, paths, {note, note, note}}));
+                  (MaterializationExecutor::Outcome{{}, {}, paths, {note, note, note}}));
     }
     for (const auto* name : {"out/f", "in/f", "loop/f", "out/a/f"}) {
         const Names paths = {at(name), at(name), at(name)};
         const std::string note = linkNote + at(name);
         EXPECT_EQ(apply({makeDirectory(name), write(name, "x"), link(name, "t", "x")}),
-                  (Outcome{{}, {}, paths, {note, note, note}}));
+                  (MaterializationExecutor::Outcome{{}, {}, paths, {note, note, note}}));
     }
-    EXPECT_EQ(apply({makeDirectory("out")}), (Outcome{{}, {}, {at("out")}, {linkNote + at("out")}}));
+    EXPECT_EQ(apply({makeDirectory("out")}),
+              (MaterializationExecutor::Outcome{{}, {}, {at("out")}, {linkNote + at("out")}}));
     EXPECT_EQ(entryCount(outside), 0U);
     EXPECT_EQ(entryCount(project / "real"), 0U);
     EXPECT_EQ(entryCount(project), 4U);
@@ -342,28 +341,29 @@ TEST_F(MaterializationExecutorTests, TellsTheSystemsReasonAndCompletesTheNextTim
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     EXPECT_EQ(
         apply({write("taken", "x"), write("file/below", "x"), makeDirectory("file"), write("fifo", "x")}),
-        (Outcome{{},
-                 {},
-                 {at("taken"), at("file/below"), at("file"), at("fifo")},
-                 {"Could not write " + at("taken") + ": Is a directory",
-                  "Could not write " + at("file/below") + ": Not a directory",
-                  "Could not create " + at("file") + ": Not a directory", refused("fifo")}}));
+        (MaterializationExecutor::Outcome{
+            {},
+            {},
+            {at("taken"), at("file/below"), at("file"), at("fifo")},
+            {"Could not write " + at("taken") + ": Is a directory",
+             "Could not write " + at("file/below") + ": Not a directory",
+             "Could not create " + at("file") + ": Not a directory", refused("fifo")}}));
 
     const std::string large(5000, 'x');
     EXPECT_TRUE(holdsInForkedChild([&] {
         limitFileSize(1000);
         return apply({write("large", large), write("small", "x")}) ==
-               Outcome{
+               MaterializationExecutor::Outcome{
                    {at("small")}, {}, {at("large")}, {"Could not write " + at("large") + ": File too large"}};
     }));
     EXPECT_EQ(apply({write("large", large), write("small", "x")}),
-              (Outcome{{at("large")}, {at("small")}, {}, {}}));
+              (MaterializationExecutor::Outcome{{at("large")}, {at("small")}, {}, {}}));
     EXPECT_EQ(entryCount(project), 5U);
 }
 
 TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompletedLater) {
     fs::create_directory(project / "locked");
-    put("locked/old", managed);
+    put("locked/old", managedLine);
     fs::create_directory(project / "hidden");
     put("hidden/old", "mine");
     if (::geteuid() == 0) {
@@ -375,17 +375,17 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
         if (!dropPrivileges()) return false;
         ::chmod(at("locked").c_str(), 0500);
         ::chmod(at("hidden").c_str(), 0);
-        put("unreadable", managed);
+        put("unreadable", managedLine);
         ::chmod(at("unreadable").c_str(), 0);
         const std::vector<Operation> plan = {
-            write("first", "1"),        write("locked/old", managed + "new", noUserFile),
+            write("first", "1"),        write("locked/old", managedLine + "new", noUserFile),
             makeDirectory("locked/d"),  write("hidden/old", "new"),
-            link("locked/l", "t", "x"), write("unreadable", managed + "new", noUserFile),
+            link("locked/l", "t", "x"), write("unreadable", managedLine + "new", noUserFile),
             write("last", "2")};
         const auto denied = [&](const char* attempt, const char* name) {
             return "Could not " + std::string(attempt) + ' ' + at(name) + ": Permission denied";
         };
-        const Outcome expected = {
+        const MaterializationExecutor::Outcome expected = {
             {at("first"), at("last")},
             {},
             {at("locked/old"), at("locked/d"), at("hidden/old"), at("locked/l"), at("unreadable")},
@@ -393,8 +393,8 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
              denied("write", "locked/l"), refused("unreadable")}};
         const bool asExpected = apply(plan) == expected;
         for (const auto* name : {"locked", "hidden", "unreadable"}) ::chmod(at(name).c_str(), 0700);
-        return asExpected && content("locked/old") == managed && content("hidden/old") == "mine" &&
-               apply(plan).failed.empty() && content("locked/old") == managed + "new" &&
+        return asExpected && content("locked/old") == managedLine && content("hidden/old") == "mine" &&
+               apply(plan).failed.empty() && content("locked/old") == managedLine + "new" &&
                fs::is_symlink(project / "locked/l") && apply(plan).applied.empty();
     }));
 }
@@ -418,7 +418,7 @@ TEST_F(MaterializationExecutorTests, AParentThatBecomesALinkMeanwhileLetsNothing
         return passed > std::chrono::milliseconds(applied > 0 && failed > 0 ? 400 : 10'000);
     };
     for (int round = 0; !isOver(); ++round) {
-        const auto text = managed + std::to_string(round);
+        const auto text = managedLine + std::to_string(round);
         const MaterializationPlan plan = {"Claude Code",
                                           {makeDirectory("real/a"), write("real/a/f", text, noUserFile),
                                            write("real/g", text, noUserFile), link("real/l", text, text)},

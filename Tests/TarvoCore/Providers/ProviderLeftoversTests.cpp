@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Leftover = ProviderLeftovers::Leftover;
-using Kind = Leftover::Kind;
 
 class ProviderLeftoversTests : public testing::Test {
   protected:
@@ -58,7 +57,7 @@ TEST_F(ProviderLeftoversTests, AreWhatIsOursAndNoPlanWrites) {
                                      {agents / "lost.md"},
                                      {directory / ".claude/skills/lost/SKILL.md"},
                                      {directory / ".agents/skills/lost/SKILL.md"},
-                                     {directory / "AGENTS.md", Kind::block}}));
+                                     {directory / "AGENTS.md", Leftover::Kind::block}}));
 }
 
 TEST_F(ProviderLeftoversTests, GoWithWhatHeldThemAloneUnlessAPersonTookThemOver) {

@@ -4,16 +4,11 @@
 
 #include <string>
 
+#include "CodePoints.hpp"
 #include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
-
-std::string utf8(std::u32string_view codePoints) {
-    std::string text;
-    for (const char32_t c : codePoints) appendCodePoint(text, c);
-    return text;
-}
 
 TEST(GraphemesTests, CountsWhatAReaderTakesForOneCharacter) {
     const struct {

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Error = CanvasEventLogError;
 template <class T>
-using Outcome = CanvasEventWriter::Outcome<T>;
+using WriterOutcome = CanvasEventWriter::Outcome<T>;
 
 constexpr std::size_t copyChunkByteCount = 0x40000;
 constexpr int maxQuarantineNumber = 9999;
@@ -132,17 +132,18 @@ struct CanvasEventWriter::OpenLog {
     std::uint64_t byteLength = 0;
     bool requiresRecovery = false;
 
-    Outcome<CanvasEventLogOpen> openFresh(std::optional<std::int64_t> continuingFromSeq,
-                                          const Options& options);
-    Outcome<CanvasEventLogPosition> append(std::span<const CanvasEventLine> lines);
-    Outcome<CanvasEventLogQuarantine> recover(const CanvasEventLogRecovery::QuarantineTail& tail,
-                                              const Options& options);
+    WriterOutcome<CanvasEventLogOpen> openFresh(std::optional<std::int64_t> continuingFromSeq,
+                                                const Options& options);
+    WriterOutcome<CanvasEventLogPosition> append(std::span<const CanvasEventLine> lines);
+    WriterOutcome<CanvasEventLogQuarantine> recover(const CanvasEventLogRecovery::QuarantineTail& tail,
+                                                    const Options& options);
     void forget();
 
   private:
-    Outcome<std::uint64_t> repairTrailingTear(std::uint64_t size, const Options& options);
-    Outcome<std::optional<std::int64_t>> readHead(std::uint64_t fileSize, const Options& options);
-    Outcome<std::optional<std::uint64_t>> lastNewlineOffset(std::uint64_t before, const Options& options);
+    WriterOutcome<std::uint64_t> repairTrailingTear(std::uint64_t size, const Options& options);
+    WriterOutcome<std::optional<std::int64_t>> readHead(std::uint64_t fileSize, const Options& options);
+    WriterOutcome<std::optional<std::uint64_t>> lastNewlineOffset(std::uint64_t before,
+                                                                  const Options& options);
     bool write(std::span<const CanvasEventLine> lines);
     void takeBack(std::size_t written);
 
@@ -151,8 +152,8 @@ struct CanvasEventWriter::OpenLog {
 
 /// The last newline before the offset; nothing when there is none. A file that turns out shorter than it was
 /// has none either.
-Outcome<std::optional<std::uint64_t>> CanvasEventWriter::OpenLog::lastNewlineOffset(std::uint64_t before,
-                                                                                    const Options& options) {
+WriterOutcome<std::optional<std::uint64_t>> CanvasEventWriter::OpenLog::lastNewlineOffset(
+    std::uint64_t before, const Options& options) {
     std::optional<std::uint64_t> found;
     for (auto end = before; end > 0 && !found;) {
         const auto probe = std::min<std::uint64_t>(end, options.tailProbeByteCount);
@@ -166,8 +167,8 @@ Outcome<std::optional<std::uint64_t>> CanvasEventWriter::OpenLog::lastNewlineOff
 }
 
 /// Cuts off what stands behind the last newline; gives the length that is left.
-Outcome<std::uint64_t> CanvasEventWriter::OpenLog::repairTrailingTear(std::uint64_t size,
-                                                                      const Options& options) {
+WriterOutcome<std::uint64_t> CanvasEventWriter::OpenLog::repairTrailingTear(std::uint64_t size,
+                                                                            const Options& options) {
     if (size == 0) return size;
     const auto last = bytesAt(file, size - 1, 1);
     if (!last) return readFailed(url);
@@ -181,8 +182,8 @@ Outcome<std::uint64_t> CanvasEventWriter::OpenLog::repairTrailingTear(std::uint6
 
 /// The sequence number of the last line of a file that ends with a newline; nothing when it has none that can
 /// be told.
-Outcome<std::optional<std::int64_t>> CanvasEventWriter::OpenLog::readHead(std::uint64_t fileSize,
-                                                                          const Options& options) {
+WriterOutcome<std::optional<std::int64_t>> CanvasEventWriter::OpenLog::readHead(std::uint64_t fileSize,
+                                                                                const Options& options) {
     using Head = std::optional<std::int64_t>;
     if (fileSize == 0) return Head();
     const auto end = fileSize - 1;
@@ -196,7 +197,7 @@ Outcome<std::optional<std::int64_t>> CanvasEventWriter::OpenLog::readHead(std::u
     return head ? Head(head->id.seq) : Head();
 }
 
-Outcome<CanvasEventLogOpen> CanvasEventWriter::OpenLog::openFresh(
+WriterOutcome<CanvasEventLogOpen> CanvasEventWriter::OpenLog::openFresh(
     std::optional<std::int64_t> continuingFromSeq, const Options& options) {
     file = openForUpdate(url, O_CREAT);
     if (!file.isOpen() && errno == ENOENT && createDirectories(url.parent_path())) {
@@ -245,7 +246,8 @@ void CanvasEventWriter::OpenLog::takeBack(std::size_t written) {
     file.close();
 }
 
-Outcome<CanvasEventLogPosition> CanvasEventWriter::OpenLog::append(std::span<const CanvasEventLine> lines) {
+WriterOutcome<CanvasEventLogPosition> CanvasEventWriter::OpenLog::append(
+    std::span<const CanvasEventLine> lines) {
     if (requiresRecovery) return failure(Error{Error::LogRequiresRecovery{url.native()}});
     if (lines.empty()) return CanvasEventLogPosition{lastSeq.value_or(0), byteLength};
     auto last = lastSeq;
@@ -264,7 +266,7 @@ Outcome<CanvasEventLogPosition> CanvasEventWriter::OpenLog::append(std::span<con
     return CanvasEventLogPosition{*lastSeq, byteLength};
 }
 
-Outcome<CanvasEventLogQuarantine> CanvasEventWriter::OpenLog::recover(
+WriterOutcome<CanvasEventLogQuarantine> CanvasEventWriter::OpenLog::recover(
     const CanvasEventLogRecovery::QuarantineTail& tail, const Options& options) {
     file = openForUpdate(url, 0);
     const auto size = file.isOpen() ? sizeOf(file) : std::nullopt;
@@ -316,8 +318,8 @@ CanvasEventWriter::OpenLog* CanvasEventWriter::log(std::string_view canvasID, co
     return at->second.get();
 }
 
-Outcome<CanvasEventLogOpen> CanvasEventWriter::open(std::string_view canvasID, const UUID& workspaceID,
-                                                    std::optional<std::int64_t> continuingFromSeq) {
+WriterOutcome<CanvasEventLogOpen> CanvasEventWriter::open(std::string_view canvasID, const UUID& workspaceID,
+                                                          std::optional<std::int64_t> continuingFromSeq) {
     auto* const log = this->log(canvasID, workspaceID);
     if (log == nullptr) return unusable(canvasID);
     const std::lock_guard lock(log->mutex);
@@ -325,21 +327,21 @@ Outcome<CanvasEventLogOpen> CanvasEventWriter::open(std::string_view canvasID, c
     return CanvasEventLogOpen{log->lastSeq, false, 0, log->byteLength, log->requiresRecovery};
 }
 
-Outcome<CanvasEventLogPosition> CanvasEventWriter::append(const std::vector<CanvasEventLine>& lines,
-                                                          std::string_view canvasID,
-                                                          const UUID& workspaceID) {
+WriterOutcome<CanvasEventLogPosition> CanvasEventWriter::append(const std::vector<CanvasEventLine>& lines,
+                                                                std::string_view canvasID,
+                                                                const UUID& workspaceID) {
     return appendAll(lines, canvasID, workspaceID);
 }
 
-Outcome<CanvasEventLogPosition> CanvasEventWriter::append(const CanvasEventLine& line,
-                                                          std::string_view canvasID,
-                                                          const UUID& workspaceID) {
+WriterOutcome<CanvasEventLogPosition> CanvasEventWriter::append(const CanvasEventLine& line,
+                                                                std::string_view canvasID,
+                                                                const UUID& workspaceID) {
     return appendAll({&line, 1}, canvasID, workspaceID);
 }
 
-Outcome<CanvasEventLogPosition> CanvasEventWriter::appendAll(std::span<const CanvasEventLine> lines,
-                                                             std::string_view canvasID,
-                                                             const UUID& workspaceID) {
+WriterOutcome<CanvasEventLogPosition> CanvasEventWriter::appendAll(std::span<const CanvasEventLine> lines,
+                                                                   std::string_view canvasID,
+                                                                   const UUID& workspaceID) {
     auto* const log = this->log(canvasID, workspaceID);
     if (log == nullptr) return unusable(canvasID);
     const std::lock_guard lock(log->mutex);
@@ -352,9 +354,9 @@ Outcome<CanvasEventLogPosition> CanvasEventWriter::appendAll(std::span<const Can
     return log->append(lines);
 }
 
-Outcome<CanvasEventLogQuarantine> CanvasEventWriter::recover(const CanvasEventLogRecovery& recovery,
-                                                             std::string_view canvasID,
-                                                             const UUID& workspaceID) {
+WriterOutcome<CanvasEventLogQuarantine> CanvasEventWriter::recover(const CanvasEventLogRecovery& recovery,
+                                                                   std::string_view canvasID,
+                                                                   const UUID& workspaceID) {
     auto* const log = this->log(canvasID, workspaceID);
     if (log == nullptr) return unusable(canvasID);
     const std::lock_guard lock(log->mutex);

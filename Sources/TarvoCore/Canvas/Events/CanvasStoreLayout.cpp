@@ -48,7 +48,7 @@ std::optional<std::pair<std::string_view, std::string_view>> archivedNumbers(std
     return std::pair{name.substr(0, dash), name.substr(dash + 1)};
 }
 
-std::optional<std::int64_t> decimal(std::string_view digits) {
+std::optional<std::int64_t> wholeNumber(std::string_view digits) {
     std::int64_t number = 0;
     const auto* const end = digits.data() + digits.size();
     const auto read = std::from_chars(digits.data(), end, number);
@@ -91,7 +91,7 @@ std::optional<std::filesystem::path> CanvasStoreLayout::archiveURL(const std::fi
 std::optional<std::int64_t> CanvasStoreLayout::firstSeq(std::string_view fromArchiveFilename,
                                                         std::string_view canvasToken) {
     const auto numbers = archivedNumbers(fromArchiveFilename, canvasToken);
-    return numbers ? decimal(numbers->first) : std::nullopt;
+    return numbers ? wholeNumber(numbers->first) : std::nullopt;
 }
 
 std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(const std::filesystem::path& root,
@@ -107,7 +107,8 @@ std::vector<CanvasStoreLayout::ArchiveFile> CanvasStoreLayout::archiveFiles(cons
         std::error_code failed;
         const auto byteCount = std::filesystem::file_size(directory / name, failed);
         if (failed) continue;
-        files.push_back({directory / name, *seq, byteCount, decimal(archivedNumbers(name, *token)->second)});
+        files.push_back(
+            {directory / name, *seq, byteCount, wholeNumber(archivedNumbers(name, *token)->second)});
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const ArchiveFile& a, const ArchiveFile& b) { return a.firstSeq < b.firstSeq; });

@@ -18,6 +18,11 @@ inline constexpr std::string_view snapshotSuffix = ".snapshot.json";
 inline constexpr std::string_view sidecarSuffix = ".tarvo.json";
 inline constexpr std::string_view archiveDirectoryName = "archive";
 
+/// `<token>.tarvo.json`
+[[nodiscard]] inline std::string sidecarName(std::string_view token) {
+    return std::string(token) + std::string(sidecarSuffix);
+}
+
 /// A rotated log.
 struct ArchiveFile {
     std::filesystem::path url;

@@ -14,11 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using Failure = CanvasMigrationFailure;
 
-fs::file_type kindAt(const fs::path& path) {
-    std::error_code failed;
-    return fs::symlink_status(path, failed).type();
-}
-
 /// The scene at the path, or a fresh one where none is; nothing when it cannot be read.
 std::optional<CanvasDocument> presentScene(const fs::path& path) {
     const auto kind = kindAt(path);

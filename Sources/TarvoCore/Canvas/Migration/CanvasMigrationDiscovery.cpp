@@ -17,10 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Failure = CanvasMigrationFailure;
 
-std::string sidecarName(const std::string& token) {
-    return token + std::string(CanvasFileStore::sidecarSuffix);
-}
-
 class Search {
   public:
     Search(const CanvasFileStore& fileStore, const UUID& workspaceID)
@@ -63,7 +59,7 @@ class Search {
 
     [[nodiscard]] CanvasMigrationSource::SidecarFile sidecarFile(const std::string& token) const {
         using SidecarFile = CanvasMigrationSource::SidecarFile;
-        const auto found = kinds_.find(sidecarName(token));
+        const auto found = kinds_.find(CanvasStoreLayout::sidecarName(token));
         if (found == kinds_.end()) return SidecarFile::missing;
         return found->second == FileKind::file ? SidecarFile::regular : SidecarFile::other;
     }

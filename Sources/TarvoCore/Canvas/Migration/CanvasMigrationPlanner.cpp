@@ -31,12 +31,12 @@ constexpr auto canonicalForm =
            required("grants", &CanonicalSnapshot::grants), required("title", &CanonicalSnapshot::title));
 
 /// An element on its way into an event.
-struct Step {
+struct PlannedElement {
     Element element;
     CanvasElementBeforeImage before;
 };
 
-std::size_t byteCount(const Step& step) {
+std::size_t byteCount(const PlannedElement& step) {
     const auto ofElement = tryEncodeJSON(*step.element);
     const auto ofBefore = tryEncodeJSON(step.before);
     return (ofElement ? ofElement->size() : 0) + (ofBefore ? ofBefore->size() : 0);
@@ -54,7 +54,7 @@ class Plan {
 
     /// Events of one kind, each of as many steps as fit.
     template <class Payload>
-    void addBatches(const std::string& step, std::vector<Step> steps) {
+    void addBatches(const std::string& step, std::vector<PlannedElement> steps) {
         for (auto at = steps.begin(); at != steps.end();) {
             const auto name = step + ":" + at->element->id;
             Payload payload;
@@ -99,8 +99,8 @@ class Plan {
 };
 
 void planElements(Plan& plan, const CanvasProjection& projection, const CanvasDocument& document) {
-    std::vector<Step> created;
-    std::vector<Step> mutated;
+    std::vector<PlannedElement> created;
+    std::vector<PlannedElement> mutated;
     for (std::size_t at = 0; at < document.elements.size(); ++at) {
         const auto& element = document.elements.shared(at);
         const auto held = projection.elements.find(element->id);
@@ -111,7 +111,7 @@ void planElements(Plan& plan, const CanvasProjection& projection, const CanvasDo
                 {element, CanvasElementBeforeImage::capturing(projection.elements.shared(*held), *held)});
         }
     }
-    std::vector<Step> deleted;
+    std::vector<PlannedElement> deleted;
     for (std::size_t at = 0; at < projection.elements.size(); ++at) {
         const auto& held = projection.elements.shared(at);
         if (!held->isDeleted && !document.elements.find(held->id))

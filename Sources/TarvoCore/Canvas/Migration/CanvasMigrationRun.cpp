@@ -5,6 +5,7 @@
 
 #include "Canvas/CanvasHistory.hpp"
 #include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMigrationBackup.hpp"
 #include "Platform/Files.hpp"
 
@@ -21,10 +22,6 @@ constexpr const char* journalUnwritable = "the journal could not be written";
 
 auto reason(Failure::Case value) {
     return failure(Failure::Reason{std::move(value)});
-}
-
-std::string sidecarName(const std::string& token) {
-    return token + std::string(CanvasFileStore::sidecarSuffix);
 }
 
 /// A canvas that the store forgets again, whichever way its migration ends: its files may be moved later.
@@ -184,7 +181,7 @@ Result<void, std::string> CanvasMigrationRun::backUpNewcomer(const CanvasMigrati
     if (std::any_of(files.begin(), files.end(), isOfToken)) return {};
     std::vector<std::string> names{source.file.filename().string()};
     if (source.sidecarFile == CanvasMigrationSource::SidecarFile::regular)
-        names.push_back(sidecarName(source.token));
+        names.push_back(CanvasStoreLayout::sidecarName(source.token));
     for (const auto& name : names) {
         auto file = CanvasMigrationBackup::addToBackup(layout_, name);
         if (!file) return failure(file.error());

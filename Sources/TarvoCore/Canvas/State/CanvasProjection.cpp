@@ -89,7 +89,7 @@ struct OfProjection {
 };
 
 using P = CanvasProjection;
-constexpr auto table = checked<StoredProjection>(
+constexpr auto projectionTable = checked<StoredProjection>(
     record(required("elementIndex", &StoredProjection::elementIndex),
            required("lineages", &StoredProjection::lineages),
            required("transactionIndex", &StoredProjection::transactionIndex),
@@ -109,7 +109,7 @@ constexpr auto table = checked<StoredProjection>(
 template <class Source>
 bool readProjection(JSONDecoder<Source>& from, CanvasProjection& projection) {
     StoredProjection stored;
-    if (!table.read(from, stored)) return false;
+    if (!projectionTable.read(from, stored)) return false;
     projection = std::move(stored.projection);
     for (const auto& element : projection.elements) {
         projection.origins.push_back(stored.lineages.find(element.id)->second.originSeq);
@@ -128,11 +128,11 @@ bool CanvasProjectionForm::read(JSONDecoder<JSONValueReader>& from, CanvasProjec
 }
 
 void CanvasProjectionForm::write(JSONWriter& to, const CanvasProjection& projection) const {
-    table.write(to, stored(projection));
+    projectionTable.write(to, stored(projection));
 }
 
 void CanvasProjectionForm::write(JSONValueBuilder& to, const CanvasProjection& projection) const {
-    table.write(to, stored(projection));
+    projectionTable.write(to, stored(projection));
 }
 
 std::vector<const CanvasElement*> CanvasProjection::liveElements() const {

@@ -3,9 +3,7 @@
 namespace tarvo {
 namespace {
 
-using Property = MCPToolInputSchema::Property;
-
-std::vector<MCPToolSchema> schemas() {
+std::vector<MCPToolSchema> creationSchemas() {
     constexpr auto write = MCPToolSideEffect::write;
     constexpr auto destructive = MCPToolSideEffect::destructive;
     return {
@@ -17,17 +15,18 @@ std::vector<MCPToolSchema> schemas() {
             "opened it. Subject to a per-agent creation rate limit and lifetime cap; a refusal names the "
             "limit "
             "and when it resets. Close it again with session_close.",
-            {{Property{"title", "string", "The pane's title. Omit for an automatic one."},
-              Property{"workingDirectory", "string",
-                       "Absolute path to start the shell in. Omit for the default. A directory TARVO has no "
-                       "access grant for falls back to the user's home rather than failing silently."}},
+            {{MCPToolInputSchema::Property{"title", "string", "The pane's title. Omit for an automatic one."},
+              MCPToolInputSchema::Property{
+                  "workingDirectory", "string",
+                  "Absolute path to start the shell in. Omit for the default. A directory TARVO has no "
+                  "access grant for falls back to the user's home rather than failing silently."}},
              {}}),
         MCPToolSchema::ofTool(
             "session_close", destructive,
             "Close a session in this agent's workspace, terminating its shell. This destroys a live process "
             "and any unsaved state in that pane, including a bit's text — it always asks the user first, in "
             "every autonomy mode. This is the inverse of session_create and of bit_page_create.",
-            {{Property{"sessionId", "string", "The session's UUID."}}, {"sessionId"}}),
+            {{MCPToolInputSchema::Property{"sessionId", "string", "The session's UUID."}}, {"sessionId"}}),
         MCPToolSchema::ofTool(
             "browser_open_window", write,
             "Open a browser pane in this agent's workspace AND start a browser engine in it, so the other "
@@ -35,15 +34,17 @@ std::vector<MCPToolSchema> schemas() {
             "usable: every browser_* tool takes a windowId, and until this call there is no window to name. "
             "Check the reported runtime state — 'running' means you can act now, 'starting' means poll "
             "browser_get_window first. Attributed to you in the UI. Close it with browser_close_window.",
-            {{Property{"url", "string", "The address to open. Omit for a blank window."},
-              Property{"title", "string", "The pane's title. Omit for an automatic one."}},
+            {{MCPToolInputSchema::Property{"url", "string", "The address to open. Omit for a blank window."},
+              MCPToolInputSchema::Property{"title", "string",
+                                           "The pane's title. Omit for an automatic one."}},
              {}}),
         MCPToolSchema::ofTool(
             "browser_close_window", destructive,
             "Close a browser window in this agent's workspace: the pane is removed, the browser process is "
             "terminated, and an isolated profile's storage is discarded. Irreversible, so it always asks the "
             "user first, in every autonomy mode. This is the inverse of browser_open_window.",
-            {{Property{"windowId", "string", "The browser window's UUID."}}, {"windowId"}}),
+            {{MCPToolInputSchema::Property{"windowId", "string", "The browser window's UUID."}},
+             {"windowId"}}),
         MCPToolSchema::ofTool(
             "canvas_create", write,
             "Get the canvas to draw on, creating one only if it does not already exist. If a canvas in this "
@@ -60,11 +61,12 @@ std::vector<MCPToolSchema> schemas() {
             "with canvas_delete. To draw on it, use canvas_create_elements — never edit the stored canvas "
             "file "
             "directly, which bypasses the live canvas and the Neural Map.",
-            {{Property{"title", "string",
-                       "The canvas title. Omit for an automatic one. If a canvas with this title already "
-                       "exists in the workspace it is returned rather than duplicated."},
-              Property{"attachPreview", "boolean",
-                       "Also open a read-only preview pane for it. Defaults to true."}},
+            {{MCPToolInputSchema::Property{
+                  "title", "string",
+                  "The canvas title. Omit for an automatic one. If a canvas with this title already "
+                  "exists in the workspace it is returned rather than duplicated."},
+              MCPToolInputSchema::Property{"attachPreview", "boolean",
+                                           "Also open a read-only preview pane for it. Defaults to true."}},
              {}}),
         MCPToolSchema::ofTool(
             "canvas_delete", destructive,
@@ -72,7 +74,7 @@ std::vector<MCPToolSchema> schemas() {
             "canvas_delete_elements — that removes shapes from a canvas and can be undone with "
             "canvas_restore_elements; this removes the canvas itself and cannot. It always asks the user "
             "first, in every autonomy mode. This is the inverse of canvas_create.",
-            {{Property{"canvasId", "string", "The canvas's id."}}, {"canvasId"}}),
+            {{MCPToolInputSchema::Property{"canvasId", "string", "The canvas's id."}}, {"canvasId"}}),
         MCPToolSchema::ofTool(
             "bit_page_create", write,
             "Create a new Bit PAGE — a markdown note pane — in this agent's workspace, with its text set at "
@@ -82,8 +84,9 @@ std::vector<MCPToolSchema> schemas() {
             "Attributed to you in the UI. Its inverse is session_close: a bit page is a pane, and closing "
             "the "
             "pane removes it.",
-            {{Property{"title", "string", "The bit's title. Omit for an automatic one."},
-              Property{"text", "string", "The bit's markdown content. Settable only here."}},
+            {{MCPToolInputSchema::Property{"title", "string", "The bit's title. Omit for an automatic one."},
+              MCPToolInputSchema::Property{"text", "string",
+                                           "The bit's markdown content. Settable only here."}},
              {}}),
     };
 }
@@ -91,7 +94,7 @@ std::vector<MCPToolSchema> schemas() {
 }  // namespace
 
 const std::vector<MCPToolSchema>& MCPCreationToolLogic::toolSchemas() {
-    static const std::vector<MCPToolSchema> table = schemas();
+    static const std::vector<MCPToolSchema> table = creationSchemas();
     return table;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace MCPPlanToolLogic;
 
-std::vector<MCPToolSchema> schemas() {
+std::vector<MCPToolSchema> planSchemas() {
     return {
         MCPToolSchema::ofTool(
             "plan_begin", MCPToolSideEffect::write,
@@ -81,7 +81,7 @@ Result<std::vector<std::string>, MCPToolOutcome> decodeSteps(const JSONObject& a
 }  // namespace
 
 const std::vector<MCPToolSchema>& MCPPlanToolLogic::toolSchemas() {
-    static const std::vector<MCPToolSchema> table = schemas();
+    static const std::vector<MCPToolSchema> table = planSchemas();
     return table;
 }
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Files.hpp"
+#include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
 
 using namespace CanvasStoreLayout;
-
-const auto workspace = *UUID::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 TEST(CanvasStoreLayoutTests, PathsAreMadeOfSanitizedNames) {
     EXPECT_EQ(snapshotURL("/r", "My Canvas!", workspace),

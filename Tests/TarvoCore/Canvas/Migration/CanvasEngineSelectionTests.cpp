@@ -4,13 +4,13 @@
 
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
 #include "Canvas/Migration/CanvasMigrationLayout.hpp"
+#include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
 
 using Cause = CanvasEngineFallback::Cause;
-const auto workspace = *UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 TEST(CanvasEngineSelectionTests, WhatIsWrittenIsReadAndWhatIsMissingIsTheDefault) {
     const TemporaryDirectory root;

@@ -4,12 +4,11 @@
 
 #include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
 #include "Canvas/Migration/CanvasMigrationLayout.hpp"
+#include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
 namespace {
-
-const auto workspace = *UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 TEST(CanvasMigrationJournalTests, EveryJournalThatCannotBeUsedTellsWhy) {
     const TemporaryDirectory root;

@@ -13,7 +13,7 @@ namespace {
 namespace Planner = CanvasMigrationPlanner;
 using Payload = CanvasEventPayload;
 
-CanvasElement element(std::string id, double x = 0, bool isDeleted = false) {
+CanvasElement seed(std::string id, double x = 0, bool isDeleted = false) {
     CanvasElement element;
     element.id = std::move(id);
     element.type = "rectangle";
@@ -44,7 +44,7 @@ std::vector<std::string> keys(const std::vector<CanvasPlannedEvent>& events) {
 
 TEST(CanvasMigrationPlannerTests, EventsHaveTheKeysOfTheirStepsAndNeverAUsedOne) {
     CanvasDocument document;
-    document.elements = {element("a"), element("b")};
+    document.elements = {seed("a"), seed("b")};
     CanvasSidecar sidecar;
     sidecar.title = "T";
     sidecar.grants = {{"ada", CanvasRole::editor}, {"olga", CanvasRole::owner}};
@@ -77,7 +77,7 @@ TEST(CanvasMigrationPlannerTests, WhatIsFoldedComesToTheSnapshotAndElementsKeepT
             CanvasElementList elements;
             for (const auto& id : ids) {
                 if (random() % 3 != 0)
-                    elements.push_back(element(id, random() % 2 == 0 ? 0 : 1, random() % 4 == 0));
+                    elements.push_back(seed(id, random() % 2 == 0 ? 0 : 1, random() % 4 == 0));
             }
             return elements;
         };
@@ -108,7 +108,7 @@ TEST(CanvasMigrationPlannerTests, WhatIsFoldedComesToTheSnapshotAndElementsKeepT
 TEST(CanvasMigrationPlannerTests, LargeScenesAreCutIntoEventsThatALogCanHold) {
     CanvasDocument document;
     for (int i = 0; i < 9; ++i) {
-        auto large = element("e" + std::to_string(i));
+        auto large = seed("e" + std::to_string(i));
         large.text = std::string(Planner::eventByteBudget / 3, 'x');
         document.elements.push_back(large);
     }
@@ -131,7 +131,7 @@ TEST(CanvasMigrationPlannerTests, LargeScenesAreCutIntoEventsThatALogCanHold) {
 
 TEST(CanvasMigrationPlannerTests, TheFingerprintNamesWhatIsMigratedAndNothingElse) {
     CanvasRecord record;
-    record.document.elements = {element("a"), element("b")};
+    record.document.elements = {seed("a"), seed("b")};
     record.sidecar.title = "T";
     record.sidecar.grants = {{"ada", CanvasRole::editor}};
     const auto of = [](const CanvasRecord& r) { return Planner::fingerprint(r.document, r.sidecar); };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Agents/AgentCreationGovernor.hpp"
+#include "SampleIDs.hpp"
 
 namespace tarvo {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 using Resource = CreatableResource;
 using Runtime = MCPOpenedBrowserWindow::RuntimeState;
 
-const UUID workspace = *UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
-const UUID agent = *UUID::parse("11111111-2222-3333-4444-555555555555");
+const UUID agentID = *UUID::parse("11111111-2222-3333-4444-555555555555");
 const UUID surfaceID = *UUID::parse("99999999-8888-7777-6666-555555555555");
 
 /// Every surface of one workspace, kept in memory.
@@ -80,7 +80,7 @@ class FakeHost final : public CreationAdmitting,
     }
 
     [[nodiscard]] std::int64_t spent(Resource resource) const {
-        return governor.creationCount(agent.text(), resource);
+        return governor.creationCount(agentID.text(), resource);
     }
 
   private:
@@ -99,7 +99,7 @@ class FakeHost final : public CreationAdmitting,
 class MCPCreationToolLogicTests : public testing::Test {
   protected:
     MCPCreationToolLogicTests() {
-        caller.agentID = agent;
+        caller.agentID = agentID;
         caller.name = "Ada";
         caller.workspaceID = workspace;
     }

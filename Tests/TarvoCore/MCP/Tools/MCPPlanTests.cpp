@@ -7,10 +7,9 @@
 namespace tarvo {
 namespace {
 
-using Outcome = MCPPlanStep::Outcome;
 using State = MCPPlanRun::State;
 
-MCPPlanStep step(std::string tool, Outcome outcome = Outcome::executed,
+MCPPlanStep step(std::string tool, MCPPlanStep::Outcome outcome = MCPPlanStep::Outcome::executed,
                  std::optional<std::string> surfaceID = std::nullopt) {
     MCPPlanStep made;
     made.id = "s";
@@ -43,7 +42,7 @@ std::string refusal(const JSONObject& arguments) {
 }
 
 TEST(MCPPlanRunTests, ProgressIsToldByState) {
-    const auto refused = step("t", Outcome::refused);
+    const auto refused = step("t", MCPPlanStep::Outcome::refused);
     const std::pair<MCPPlanRun, const char*> cases[] = {
         {runOf(State::running, 3, {}), "step 1 of 3"},
         {runOf(State::running, 3, {5, step("t")}), "step 3 of 3"},
@@ -51,7 +50,8 @@ TEST(MCPPlanRunTests, ProgressIsToldByState) {
         {runOf(State::running, 0, {refused}), "0 steps done"},
         {runOf(State::completed, 3, {step("t")}), "done — 1 of 1 step ran"},
         {runOf(State::completed, 0, {step("t"), refused}), "done — 1 of 2 steps ran"},
-        {runOf(State::cancelled, 3, {step("t"), step("t", Outcome::cancelled)}), "cancelled after 1 step"},
+        {runOf(State::cancelled, 3, {step("t"), step("t", MCPPlanStep::Outcome::cancelled)}),
+         "cancelled after 1 step"},
         {runOf(State::cancelled, 3, {}), "cancelled after 0 steps"},
         {runOf(State::rolledBack, 3, {step("t")}), "rolled back"},
     };
@@ -59,7 +59,9 @@ TEST(MCPPlanRunTests, ProgressIsToldByState) {
 }
 
 TEST(MCPPlanRunTests, WireAndStoredFormsHaveTheirOwnKeys) {
-    auto run = runOf(State::cancelled, 1, {step("a", Outcome::executed, "x"), step("b", Outcome::collected)});
+    auto run =
+        runOf(State::cancelled, 1,
+              {step("a", MCPPlanStep::Outcome::executed, "x"), step("b", MCPPlanStep::Outcome::collected)});
     run.agentName = "Ada";
     run.startedAtMS = {1'795'556'524'123};
     run.cancelledAtMS = Milliseconds{5};
@@ -152,12 +154,13 @@ TEST(MCPPlanToolLogicTests, AnswersCarryTheRunAndWhatItMeans) {
 }
 
 TEST(MCPPlanRollbackTests, UndoesTheNewestFirstAndListsWhatItCannot) {
-    const auto run = runOf(
-        State::cancelled, 0,
-        {step("canvas_create", Outcome::executed, "c"), step("session_arrange"),
-         step("session_create", Outcome::refused, "never"), step("session_create", Outcome::executed, "s"),
-         step("bit_page_create"), step("odd_create", Outcome::executed, "o"), step("session_update"),
-         step("browser_focus"), step("settings_set")});
+    const auto run =
+        runOf(State::cancelled, 0,
+              {step("canvas_create", MCPPlanStep::Outcome::executed, "c"), step("session_arrange"),
+               step("session_create", MCPPlanStep::Outcome::refused, "never"),
+               step("session_create", MCPPlanStep::Outcome::executed, "s"), step("bit_page_create"),
+               step("odd_create", MCPPlanStep::Outcome::executed, "o"), step("session_update"),
+               step("browser_focus"), step("settings_set")});
     const auto inverseFor = [](std::string_view tool) -> std::optional<std::string_view> {
         return tool == "odd_create" ? "odd_close" : MCPCreationToolLogic::inverseTool(tool);
     };
