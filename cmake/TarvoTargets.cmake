@@ -13,9 +13,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 takes moved-from variants and optionals for uninitialised; clang's check of the same has no such trouble.
     target_compile_options(tarvo_flags INTERFACE -Wno-maybe-uninitialized)
 endif()
-# Sources that are compiled in batches share their templates and headers, which is most of the work. A batch shows warnings
-# that no file has by itself: a name of one file "shadows" that of another, a file's own type is taken for a header's.
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+# Compiles up to 12 sources of a folder as one where CMAKE_UNITY_BUILD says so: they share their templates and headers, which
+# is most of the work. Call it once the target has all its sources. What is marked SKIP_UNITY_BUILD_INCLUSION stays by itself.
+function(tarvo_compile_in_batches target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        get_filename_component(folder ${source} DIRECTORY)
+        if(IS_ABSOLUTE "${folder}")
+            file(RELATIVE_PATH folder ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+        endif()
+        string(MAKE_C_IDENTIFIER "_${folder}" room)
+        math(EXPR batch "0${count${room}} / 12")
+        math(EXPR count${room} "0${count${room}} + 1")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${batch}${room}")
+    endforeach()
+endfunction()
+
+# A batch shows warnings that no file has by itself: a name of one file "shadows" that of another, a file's own type is taken for
+# a header's.
 if(CMAKE_UNITY_BUILD)
     target_compile_options(tarvo_flags INTERFACE -Wno-shadow)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
