@@ -24,9 +24,10 @@ void print(const CanvasVerification& verification) {
     std::size_t width = 0;
     for (const auto& finding : verification.findings) width = std::max(width, finding.file.size());
     for (const auto& finding : verification.findings) {
-        const auto word = finding.kind == CanvasFindingKind::damage  ? "DAMAGE"
-                          : finding.kind == CanvasFindingKind::sound ? "ok"
-                                                                     : "note";
+        const auto word = finding.kind == CanvasFindingKind::damage      ? "DAMAGE"
+                          : finding.kind == CanvasFindingKind::attention ? "see"
+                          : finding.kind == CanvasFindingKind::sound     ? "ok"
+                                                                         : "note";
         printing::line(
             fmt::format("  {:<6}  {:<{}}  {}", word, plain(finding.file), width, plain(finding.words)));
     }
