@@ -134,6 +134,7 @@ int undoOnCanvas(const HostPaths& paths, const CanvasChoice& which, const std::s
                                    plain(canvas.name.title), undone->revision));
         printing::line(fmt::format("To do it again, undo the undo: tarvo canvas undo {} {}",
                                    plain(canvas.name.id), undone->transactionID.text()));
+        for (const auto& notice : undone->notices) printing::error(notice);
         if (undone->sceneTrouble.empty()) return succeeded;
         return refuse("The scene file does not show it yet: " + undone->sceneTrouble);
     };

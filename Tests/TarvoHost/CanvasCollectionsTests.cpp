@@ -346,7 +346,7 @@ TEST_P(CanvasCollectionsTests, ASidecarThatCannotBeReadIsKeptAndToldBeforeItIsWr
         const OperatorRequest decision{
             .operation = "canvas.decide", .id = proposal, .canvas = canvas, .flag = true};
         for (const auto& words :
-             {notices(), why(shelf->person.proposals({.canvas = canvas})),
+             {notices(), why(shelf->person.proposals({.operation = "canvas.proposals", .canvas = canvas})),
               why(shelf->person.decide(decision)),
               answer(ada, "canvas_list_proposals", {{"canvasId", canvas}}).value("trouble", "")})
             EXPECT_TRUE(holds(words, canvas + ".tarvo.json cannot be read")) << words;
@@ -366,7 +366,7 @@ TEST_P(CanvasCollectionsTests, ASidecarThatCannotBeReadIsKeptAndToldBeforeItIsWr
         EXPECT_EQ(readFile(file(copy), 1 << 20), broken);
         EXPECT_NE(condition(), CanvasCondition::sidecarUnreadable);
         EXPECT_TRUE(holds(notices(), copy)) << notices();
-        EXPECT_TRUE(shelf->person.proposals({.canvas = canvas}));
+        EXPECT_TRUE(shelf->person.proposals({.operation = "canvas.proposals", .canvas = canvas}));
         EXPECT_EQ(draw(canvas, "c")->trouble, "");
     }
 }

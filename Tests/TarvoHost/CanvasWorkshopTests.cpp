@@ -279,6 +279,7 @@ TEST(CanvasWorkshopTests, WhatIsUndoneIsInTheSceneAndCanBeDoneAgain) {
     ASSERT_TRUE(undone) << undone.error();
     EXPECT_EQ(undone->revision, home.revision + 1);
     EXPECT_EQ(undone->sceneTrouble, "");
+    EXPECT_TRUE(undone->notices.empty()) << undone->notices.front();
     EXPECT_FALSE(shows("very-last"));
     const auto again = CanvasWorkshop(home.paths, clock).undo(home.canvas(), transactions.back().id);
     ASSERT_FALSE(again);

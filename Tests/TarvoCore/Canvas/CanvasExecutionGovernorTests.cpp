@@ -119,18 +119,16 @@ TEST(CanvasExecutionGovernorTests, RetriesOfOneOperationAreCountedWhoeverMakesTh
 TEST(CanvasExecutionGovernorTests, APersonLetsAnAgentRetryAgain) {
     CanvasExecutionGovernor governor;
     const CanvasActor other{"b", CanvasActorKind::agent, "Bob"};
-    const auto conflicts = [&] {
-        for (const auto* actor : {&agent, &other}) {
-            for (int i = 0; i < 4; ++i)
-                governor.record(CanvasOutcomeKind::conflict, move("e", 0, *actor), here);
-        }
+    const auto conflicts = [&](const CanvasActor& by) {
+        for (int i = 0; i < 4; ++i) governor.record(CanvasOutcomeKind::conflict, move("e", 0, by), here);
     };
-    conflicts();
+    conflicts(agent);
+    conflicts(other);
     EXPECT_FALSE(governor.resume("nobody", {1}));
     EXPECT_TRUE(governor.resume("a", {1})) << "there is something to forget, though nobody was paused";
     EXPECT_EQ(governor.admit(move("e"), {}, here), std::nullopt);
     EXPECT_EQ(governor.admit(move("e", 0, other), {}, here), R{(R::TooManyRetries{"b", 3})});
-    conflicts();
+    conflicts(agent);
     EXPECT_TRUE(governor.resumeAllAgents({2}));
     EXPECT_FALSE(governor.resumeAllAgents({2}));
     for (const auto* actor : {&agent, &other})
