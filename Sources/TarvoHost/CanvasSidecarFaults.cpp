@@ -1,5 +1,7 @@
 #include "TarvoHost/CanvasSidecarFaults.hpp"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace tarvo {
@@ -45,7 +47,7 @@ HostNotices CanvasSidecarFaults::notices() const {
     const std::lock_guard lock(mutex_);
     HostNotices notices;
     for (const auto* faults : {&unreadable_, &copied_}) {
-        for (const auto& [id, words] : *faults) notices.push_back("Canvas " + id + ": " + words);
+        for (const auto& [id, words] : *faults) notices.push_back(fmt::format("Canvas {}: {}", id, words));
     }
     return notices;
 }
