@@ -83,9 +83,10 @@ MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& opera
 }
 
 MCPToolOutcome proposed(const std::string& canvasID, std::int64_t revision,
-                        const CanvasApplyOutcome::Proposed& change) {
+                        const CanvasApplyOutcome::Proposed& change, const std::string& trouble) {
     JSONObject answer{{"canvasId", canvasID}, {"status", "proposed"}, {"proposalId", change.proposal.id}};
     answer.set("revision", revision);
+    setIf(answer, !trouble.empty(), "trouble", trouble);
     answer.set(
         "detail",
         "Your role on this canvas is commenter, so nothing was drawn: the change waits as a proposal "
@@ -179,15 +180,16 @@ MCPToolOutcome CanvasAnswers::change(std::string_view tool, const std::string& c
         return MCPToolOutcome::error(fmt::format("{} changed nothing. {}", tool, words));
     };
     return std::visit(
-        overloaded{
-            [&](const CanvasApplyOutcome::Applied& done) {
-                return applied(canvasID, operation, done, change.trouble);
-            },
-            [&](const CanvasApplyOutcome::Proposed& waits) { return proposed(canvasID, revision, waits); },
-            [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
-            [&](const CanvasApplyOutcome::Rejected& rejected) {
-                return refused(rejected.rejection.message());
-            }},
+        overloaded{[&](const CanvasApplyOutcome::Applied& done) {
+                       return applied(canvasID, operation, done, change.trouble);
+                   },
+                   [&](const CanvasApplyOutcome::Proposed& waits) {
+                       return proposed(canvasID, revision, waits, change.trouble);
+                   },
+                   [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
+                   [&](const CanvasApplyOutcome::Rejected& rejected) {
+                       return refused(rejected.rejection.message());
+                   }},
         change.outcome.value);
 }
 

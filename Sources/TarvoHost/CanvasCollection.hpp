@@ -10,12 +10,15 @@
 #include "Agents/AgentSurfaceProvenance.hpp"
 #include "Canvas/CanvasApplyOutcome.hpp"
 #include "Canvas/CanvasProposal.hpp"
+#include "Canvas/CanvasQuotedID.hpp"
+#include "Canvas/CanvasSidecar.hpp"
 #include "Canvas/CanvasState.hpp"
 #include "Canvas/CanvasStore.hpp"
 #include "Canvas/Migration/CanvasStorageEngine.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
 #include "TarvoHost/CanvasCondition.hpp"
+#include "TarvoHost/CanvasSidecarFaults.hpp"
 
 namespace tarvo {
 
@@ -47,6 +50,8 @@ struct CanvasSight {
     std::vector<CanvasProposal> proposals;
     /// What keeps it from being changed; empty when nothing does.
     std::string trouble{};
+    /// What cannot be told of it, in sentences; empty when all can.
+    std::string sidecarTrouble{};
 };
 
 struct CanvasMaking {
@@ -98,6 +103,8 @@ class CanvasCollection {
                                          const CanvasActor& by, CanvasGovernorDesk* governor) = 0;
     virtual Answer<void> reject(const std::string& id, const std::string& proposalID) = 0;
     virtual Answer<void> remove(const std::string& id) = 0;
+    /// What a person should see to, one line each.
+    [[nodiscard]] HostNotices notices() const { return sidecarFaults_.notices(); }
 
   protected:
     [[nodiscard]] static std::string noCanvas(const std::string& id) {
@@ -108,6 +115,25 @@ class CanvasCollection {
                "\" waits on this canvas; it was approved, rejected or dropped since. Call "
                "canvas_list_proposals to see those that do.";
     }
+    /// Why one more proposal is not taken.
+    [[nodiscard]] static std::string tooManyProposals(const std::string& title) {
+        return "Nothing was drawn, and the proposal was not added: " +
+               std::to_string(CanvasSidecar::proposalLimit) +
+               " changes wait for approval on this canvas, and no more may. Ask the user to approve or "
+               "reject "
+               "some (tarvo canvas proposals " +
+               quotedCanvasID(title) +
+               " lists them), or take back one of your own with canvas_reject_proposal; "
+               "canvas_list_proposals shows them. Then send this change again.";
+    }
+
+    /// What a list tells of a canvas that nothing else is told of.
+    void tellSidecar(CanvasListing& listing) const {
+        if (listing.condition == CanvasCondition::clean && !sidecarFaults_.words(listing.id).empty())
+            listing.condition = CanvasCondition::sidecarUnreadable;
+    }
+
+    CanvasSidecarFaults sidecarFaults_;
 };
 
 }  // namespace tarvo

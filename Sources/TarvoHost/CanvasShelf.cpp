@@ -94,10 +94,13 @@ std::vector<CanvasListing> CanvasShelf::list() {
     return listings;
 }
 
-HostNotices CanvasShelf::repairs() const {
+HostNotices CanvasShelf::repairs() {
     HostNotices notices;
     for (const auto& task : store_.pendingRepairs())
         notices.push_back("Canvas " + task.canvasID + ": " + CanvasRepairTask::description(task.kind) + ".");
+    for (const auto& workspace : directory_.workspaces()) {
+        for (auto& notice : collection(workspace.id).notices()) notices.push_back(std::move(notice));
+    }
     return notices;
 }
 

@@ -42,7 +42,7 @@ class CanvasShelf final : public MCPCanvasCreating {
     [[nodiscard]] std::optional<std::string> title(const std::string& id);
     [[nodiscard]] std::vector<CanvasListing> list();
     /// What the stores want a person to see to.
-    [[nodiscard]] HostNotices repairs() const;
+    [[nodiscard]] HostNotices repairs();
 
   private:
     const AgentDirectory& directory_;

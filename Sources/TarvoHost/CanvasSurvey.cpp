@@ -25,7 +25,21 @@ CanvasSurvey CanvasSurvey::of(const CanvasCatalogue& catalogue, const CanvasOnDi
     } else {
         survey.readLog(catalogue);
     }
+    survey.tellSidecar(catalogue);
     return survey;
+}
+
+/// What else is wrong is told first.
+void CanvasSurvey::tellSidecar(const CanvasCatalogue& catalogue) {
+    const auto fault = catalogue.files().sidecarFault(canvas.token, canvas.name.workspaceID);
+    const bool isElseSound =
+        canvas.engine == CanvasStorageEngine::snapshot
+            ? condition != CanvasCondition::unreadable
+            : condition == CanvasCondition::clean || condition == CanvasCondition::tornTail;
+    if (!fault || !isElseSound) return;
+    condition = CanvasCondition::sidecarUnreadable;
+    trouble = catalogue.files().sidecarURL(canvas.token, canvas.name.workspaceID)->native() +
+              " cannot be read: " + *fault + ". What that alone tells is missing here";
 }
 
 void CanvasSurvey::readSnapshot(const CanvasCatalogue& catalogue) {
@@ -77,6 +91,8 @@ std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine e
             return "move interrupted: needs migrate";
         case CanvasCondition::logUnused:
             return "log not in use";
+        case CanvasCondition::sidecarUnreadable:
+            return "sidecar cannot be read: see verify";
         case CanvasCondition::unreadable:
             return "cannot be read: see verify";
     }

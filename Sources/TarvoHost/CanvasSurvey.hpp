@@ -48,7 +48,7 @@ struct CanvasSurvey {
     std::uint64_t tornBytes = 0;
     /// Of a log that stopped.
     std::optional<CanvasEventLogStop> stop;
-    /// Why it cannot be read.
+    /// Why it, or its sidecar, cannot be read.
     std::string trouble;
     /// Of a log that stopped what could be verified; on the snapshot engine what scene and sidecar hold.
     CanvasProjection projection;
@@ -69,6 +69,7 @@ struct CanvasSurvey {
   private:
     void readSnapshot(const CanvasCatalogue& catalogue);
     void readLog(const CanvasCatalogue& catalogue);
+    void tellSidecar(const CanvasCatalogue& catalogue);
 };
 
 }  // namespace tarvo

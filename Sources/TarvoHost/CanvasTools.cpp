@@ -398,7 +398,10 @@ JSONObject headOf(const Call& call, const CanvasSight& sight) {
     JSONObject answer{{"canvasId", call.canvasID}, {"title", sight.title}};
     answer.set("revision", sight.state.revision);
     answer.set("note", CanvasAnswers::contentNote);
-    if (!sight.trouble.empty()) answer.set("trouble", "This canvas can be read but " + sight.trouble);
+    std::string trouble = sight.sidecarTrouble;
+    if (!sight.trouble.empty())
+        trouble = "This canvas can be read but " + sight.trouble + (trouble.empty() ? "" : " ") + trouble;
+    if (!trouble.empty()) answer.set("trouble", std::move(trouble));
     return answer;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <utility>
 
+#include "Canvas/CanvasForeignElements.hpp"
 #include "Canvas/CanvasHistory.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMigrationPlanner.hpp"
@@ -45,8 +46,8 @@ class Examination {
         }
         examineSidecar();
         examineScene();
-        result_.isClean = std::none_of(result_.findings.begin(), result_.findings.end(),
-                                       [](const auto& finding) { return finding.kind == Kind::damage; });
+        listKeptCopies();
+        result_.isClean = !has(Kind::damage);
         result_.verdict = verdict();
         return std::move(result_);
     }
@@ -70,9 +71,13 @@ class Examination {
                        ? "Damaged. No command mends this: see to the files that are named above."
                        : "Damaged, and the canvas cannot be opened: put the files that are named above back "
                          "from a copy, or return the workspace to its backup with tarvo canvas restore.";
-        const bool hasNotes = std::any_of(result_.findings.begin(), result_.findings.end(),
-                                          [](const auto& finding) { return finding.kind == Kind::note; });
-        return hasNotes ? "Clean: no damage; the notes need nothing done." : "Clean.";
+        if (has(Kind::attention))
+            return "No damage, but look at what is marked \"see\": no event and no other file tells it.";
+        return has(Kind::note) ? "Clean: no damage; the notes need nothing done." : "Clean.";
+    }
+    [[nodiscard]] bool has(Kind kind) const {
+        return std::any_of(result_.findings.begin(), result_.findings.end(),
+                           [&](const auto& finding) { return finding.kind == kind; });
     }
 
     // The events
@@ -232,7 +237,10 @@ class Examination {
             return find(Kind::note, file, "it is not there; title and roles are told by what else there is");
         if (const auto sidecar = files_.loadSidecar(canvas_.token, canvas_.name.workspaceID))
             return find(Kind::sound, file, countOf(sidecar->proposals.size(), "proposal"));
-        find(Kind::damage, file, "it cannot be read; what waits for approval is in no other place");
+        find(Kind::damage, file,
+             "it cannot be read; what waits for approval is in no other place: " +
+                 files_.sidecarFault(canvas_.token, canvas_.name.workspaceID).value_or("") +
+                 ". The next change of the canvas keeps a copy of it before a new one takes its place");
     }
 
     void examineScene() {
@@ -258,10 +266,31 @@ class Examination {
         if (scene->elements == elements)
             return find(Kind::sound, canvas_.scene,
                         countOf(elements.size(), "element") + ", as the events tell them");
+        const auto foreign = CanvasForeignElements::in(scene->elements, elements, reader_, canvas_.token,
+                                                       canvas_.name.workspaceID);
+        if (!foreign.empty())
+            return find(
+                Kind::attention, canvas_.scene,
+                fmt::format("{} in it as no event tells {}, so another program drew there; the canvas is "
+                            "kept by its events. When it is next opened, a copy of this file is kept "
+                            "and the file is brought in line",
+                            countOf(foreign.size(), "element"), foreign.size() == 1 ? "it" : "them"));
         find(Kind::note, canvas_.scene,
              fmt::format("{}, and {} as the events tell it; it is brought in line when the canvas is next "
                          "opened",
                          countOf(scene->elements.size(), "element"), elements.size()));
+    }
+
+    void listKeptCopies() {
+        const auto ofScene = canvas_.token + std::string(CanvasStoreLayout::sceneCopyInfix);
+        for (const auto& file :
+             CanvasStoreLayout::keptCopies(reader_.root, canvas_.token, canvas_.name.workspaceID))
+            find(Kind::attention, file,
+                 file.filename().native().starts_with(ofScene)
+                     ? "the scene as another program had drawn in it before it was brought in line; any "
+                       "Excalidraw opens it. Remove it when nothing in it is missed"
+                     : "a sidecar that could not be read, before a new one took its place. Remove it when "
+                       "nothing in it is missed");
     }
 
     const CanvasFileStore& files_;

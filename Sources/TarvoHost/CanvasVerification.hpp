@@ -16,13 +16,16 @@ enum class CanvasFindingKind {
     sound,
     /// Worth knowing; nothing is lost and nothing need be done.
     note,
+    /// Nothing is damaged, but something is lost from sight unless a person looks.
+    attention,
     damage
 };
 template <>
-inline constexpr auto wire<CanvasFindingKind> = words<CanvasFindingKind>({{CanvasFindingKind::sound, "sound"},
-                                                                          {CanvasFindingKind::note, "note"},
-                                                                          {CanvasFindingKind::damage,
-                                                                           "damage"}});
+inline constexpr auto wire<CanvasFindingKind> =
+    words<CanvasFindingKind>({{CanvasFindingKind::sound, "sound"},
+                              {CanvasFindingKind::note, "note"},
+                              {CanvasFindingKind::attention, "attention"},
+                              {CanvasFindingKind::damage, "damage"}});
 
 /// What a look at all files of a canvas found. Looking changes none of them.
 struct CanvasVerification {

@@ -27,6 +27,16 @@ std::string CanvasWorkshop::derive(const CanvasOnDisk& canvas) {
     return trouble != nullptr ? CanvasRepairTask::description(*trouble) : "";
 }
 
+/// What was copied before the scene file was brought in line.
+std::vector<std::string> CanvasWorkshop::notices() const {
+    std::vector<std::string> notices;
+    for (const auto& task : store_.pendingRepairs()) {
+        if (std::holds_alternative<CanvasRepairTask::ForeignDrawingKept>(task.kind))
+            notices.push_back(CanvasRepairTask::description(task.kind));
+    }
+    return notices;
+}
+
 CanvasWorkshop::Outcome<CanvasEventLogQuarantine> CanvasWorkshop::recover(const CanvasOnDisk& canvas) {
     // Whichever engine the canvas is on: a migration does not go on with a log that stops.
     if (!fileExists(*CanvasEventLog::url(files_.root(), canvas.token, canvas.name.workspaceID)))
@@ -46,7 +56,8 @@ CanvasWorkshop::Outcome<CanvasWorkshop::Undone> CanvasWorkshop::undo(const Canva
     if (!outcome) return failure(outcome.error().message() + ".");
     return std::visit(
         overloaded{[&](const Undo::Undone& done) -> Outcome<Undone> {
-                       return Undone{done.revision, done.transaction, derive(canvas)};
+                       auto trouble = derive(canvas);
+                       return Undone{done.revision, done.transaction, std::move(trouble), notices()};
                    },
                    [](const Undo::UnknownTransaction& unknown) -> Outcome<Undone> {
                        return failure("The canvas knows no transaction " + unknown.id.text() +

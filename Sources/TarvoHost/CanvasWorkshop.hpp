@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Canvas/CanvasFileStore.hpp"
 #include "Canvas/CanvasStore.hpp"
@@ -32,6 +33,8 @@ class CanvasWorkshop {
         UUID transactionID;
         /// Why the scene file does not show it yet; empty when it does.
         std::string sceneTrouble;
+        /// Of what else a person should see to since; a line each, without a full stop.
+        std::vector<std::string> notices;
     };
     /// As the person at this machine.
     Outcome<Undone> undo(const CanvasOnDisk& canvas, const UUID& transactionID);
@@ -39,6 +42,7 @@ class CanvasWorkshop {
   private:
     [[nodiscard]] std::optional<std::string> refusalWords(const CanvasOnDisk& canvas) const;
     [[nodiscard]] std::string derive(const CanvasOnDisk& canvas);
+    [[nodiscard]] std::vector<std::string> notices() const;
 
     CanvasFileStore files_;
     CanvasStore store_;

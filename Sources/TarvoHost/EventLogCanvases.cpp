@@ -63,6 +63,7 @@ CanvasSidecar EventLogCanvases::sidecarOf(const std::string& token) {
         adopted.id = projection->canvasID.value_or(token);
         adopted.title = projection->title.value_or(token);
     }
+    sidecarFaults_.look(files_, adopted.id, workspaceID_);
     return adopted;
 }
 
@@ -112,6 +113,7 @@ CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
         listing.trouble = std::move(why->words);
         listing.condition = why->condition;
     }
+    tellSidecar(listing);
     return listing;
 }
 
@@ -152,7 +154,8 @@ CanvasCollection::Answer<CanvasSight> EventLogCanvases::read(const std::string& 
     auto state = store_.state(address(id));
     if (!loaded || !state) return failure(words(loaded ? state.error() : loaded.error()));
     const auto why = hindrance(*loaded);
-    return CanvasSight{known->title, *std::move(state), known->proposals, why ? why->words : ""};
+    return CanvasSight{known->title, *std::move(state), known->proposals, why ? why->words : "",
+                       sidecarFaults_.words(id)};
 }
 
 CanvasCollection::Answer<CanvasSight> EventLogCanvases::readPicture(const std::string& id) {
@@ -198,17 +201,19 @@ CanvasCollection::Answer<std::string> EventLogCanvases::create(CanvasMaking canv
     return id;
 }
 
-CanvasCollection::Answer<void> EventLogCanvases::changeSidecar(
+CanvasCollection::Answer<std::string> EventLogCanvases::changeSidecar(
     const std::string& id, const std::function<bool(CanvasSidecar&)>& by) {
     const std::lock_guard writing(sidecarWriting_);
     auto changed = sidecar(id);
-    if (!changed || !by(*changed)) return {};
+    if (!changed || !by(*changed)) return "";
     const auto write = files_.saveSidecar(*changed, workspaceID_);
     const auto& saved = write.get();
     if (!saved) return failure("The canvas's sidecar could not be saved: " + saved.error().message() + ".");
-    const std::lock_guard lock(sidecarMutex_);
-    sidecars_.insert_or_assign(id, *std::move(changed));
-    return {};
+    {
+        const std::lock_guard lock(sidecarMutex_);
+        sidecars_.insert_or_assign(id, *std::move(changed));
+    }
+    return sidecarFaults_.written(id, *saved);
 }
 
 /// Notes an applied change in the canvas's history, and what else it does to the sidecar; gives what went
@@ -223,7 +228,7 @@ std::string EventLogCanvases::note(const CanvasActivityEntry& entry, const std::
         changed.updatedAtMS = std::max(changed.updatedAtMS, entry.timestampMS);
         return true;
     });
-    if (noted) return "";
+    if (noted) return *noted;
     return "The change is made and kept, but not told in the canvas's history with its reason. " +
            noted.error();
 }
@@ -236,11 +241,14 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::submit(const std::strin
     if (!outcome) return failure(words(outcome.error()));
     CanvasChange change{*std::move(outcome)};
     if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&change.outcome.value)) {
+        bool hasRoom = true;
         auto kept = changeSidecar(id, [&](CanvasSidecar& changed) {
-            changed.note(proposed->proposal);
-            return true;
+            hasRoom = changed.note(proposed->proposal);
+            return hasRoom;
         });
         if (!kept) return failure(kept.error());
+        if (!hasRoom) return failure(tooManyProposals(title(id).value_or(id)));
+        change.trouble = *std::move(kept);
     }
     if (auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change.outcome.value)) {
         if (applied->wasDoneBefore) {
@@ -293,7 +301,8 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::approve(const std::stri
         change.trouble = note(applied->entry, id, [&](CanvasSidecar& changed) {
             std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; });
         });
-        if (!change.trouble.empty())
+        const auto now = sidecar(id);
+        if (now && now->proposal(proposalID) != nullptr)
             change.trouble +=
                 " The proposal stays on the list until it is approved once more, which draws nothing.";
     }
@@ -310,7 +319,7 @@ CanvasCollection::Answer<void> EventLogCanvases::reject(const std::string& id,
             std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; }) > 0;
         return wasThere;
     });
-    if (!kept) return kept;
+    if (!kept) return failure(kept.error());
     if (!wasThere) return failure(noProposal(proposalID));
     return {};
 }
@@ -323,6 +332,7 @@ CanvasCollection::Answer<void> EventLogCanvases::remove(const std::string& id) {
         return failure("The canvas could not be deleted: " + removed.error().message() + ".");
     const std::lock_guard lock(sidecarMutex_);
     sidecars_.erase(id);
+    sidecarFaults_.forget(id);
     return {};
 }
 

@@ -47,7 +47,8 @@ class EventLogCanvases final : public CanvasCollection {
     };
     [[nodiscard]] std::optional<Hindrance> hindrance(const CanvasLoadResult& loaded) const;
     [[nodiscard]] std::string refusal(const std::string& id);
-    Answer<void> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
+    /// Gives what to tell of the write, empty mostly.
+    Answer<std::string> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
     [[nodiscard]] std::string note(const CanvasActivityEntry& entry, const std::string& id,
                                    const std::function<void(CanvasSidecar&)>& besides);
     void recall(CanvasActivityEntry& done, const std::string& id);

@@ -15,6 +15,11 @@ namespace {
 /// So often a grant is tried again when an agent draws in between.
 constexpr int maxGrantAttempts = 10;
 
+const std::string startsAnew = "Its conflicts and retries are forgotten: it may try again what was refused.";
+
+const std::string allStartAnew =
+    "Their conflicts and retries are forgotten: they may try again what was refused.";
+
 OperatorLines line(std::string text) {
     return {{std::move(text)}};
 }
@@ -99,6 +104,10 @@ Result<std::vector<CanvasProposalListing>, std::string> OperatorCanvases::propos
     if (!found) return failure(found.error());
     const auto sight = found->collection.read(found->name.id);
     if (!sight) return failure(sight.error());
+    // An empty list would say that nothing waits, which nobody knows.
+    if (sight->proposals.empty() && !sight->sidecarTrouble.empty())
+        return failure("Nobody can tell what waits on \"" + found->name.title + "\". " +
+                       sight->sidecarTrouble);
     std::vector<CanvasProposalListing> listings;
     for (const auto& [id, envelope] : sight->proposals) {
         listings.push_back({id, std::string(envelope.operation.kind()), envelope.operation.targetIDs(),
@@ -154,7 +163,7 @@ OperatorCanvases::Lines OperatorCanvases::decide(const OperatorRequest& request)
                                    [&](const auto& proposal) { return proposal.id == request.id; });
     if (!waits)
         return failure("No proposal " + request.id + " waits on \"" + found->name.title +
-                       "\". tarvo canvas proposals lists those that do.");
+                       "\". tarvo canvas proposals lists those that do." + behind(sight->sidecarTrouble));
     if (!request.flag) {
         const auto rejected = found->collection.reject(found->name.id, request.id);
         if (!rejected) return failure(rejected.error());
@@ -175,36 +184,38 @@ OperatorCanvases::Lines OperatorCanvases::pause(const OperatorRequest& request) 
     const auto now = clock_.now();
     auto& governor = shelf_.governor();
     if (request.agent.empty()) {
-        governor.use([&](CanvasExecutionGovernor& all) {
-            pauses ? all.pauseAllAgents(now) : all.resumeAllAgents(now);
-        });
-        OperatorLines lines = line(pauses ? "All agents are paused: they can look at canvases, and their "
-                                            "changes are refused until tarvo canvas resume --all."
-                                          : "Not all agents are paused any more.");
-        if (!pauses) {
-            for (auto& notice : this->pauses()) lines.lines.push_back(std::move(notice));
+        if (pauses) {
+            governor.use([&](CanvasExecutionGovernor& all) { all.pauseAllAgents(now); });
+            return line(
+                "All agents are paused: they can look at canvases, and their changes are refused until "
+                "tarvo canvas resume --all, or until the host ends.");
         }
+        auto lines = line(governor.use([&](CanvasExecutionGovernor& all) {
+            const std::string words =
+                all.allAgentsPaused ? "No longer paused: all agents." : "There was no pause of all agents.";
+            return words + behind(all.resumeAllAgents(now) ? allStartAnew : "");
+        }));
+        for (auto& notice : this->pauses()) lines.lines.push_back(std::move(notice));
         return lines;
     }
     const auto meant = agent(request.agent);
     if (!meant) return failure(meant.error());
     const auto id = meant->id.text();
-    const bool areAllPaused = governor.use([&](CanvasExecutionGovernor& all) {
-        if (pauses) {
-            all.pause(id, CanvasPauseReason::manual, now);
-        } else {
-            all.resume(id, now);
-        }
-        return all.allAgentsPaused;
-    });
-    if (pauses)
+    if (pauses) {
+        governor.use([&](CanvasExecutionGovernor& all) { all.pause(id, CanvasPauseReason::manual, now); });
         return line(meant->name +
                     " is paused: it can look at canvases, and its changes are refused until "
                     "tarvo canvas resume " +
-                    quotedCanvasID(meant->name) + ".");
-    auto lines = line(meant->name + " is not paused any more.");
-    if (areAllPaused) lines.lines.emplace_back("All agents still are: tarvo canvas resume --all ends that.");
-    return lines;
+                    quotedCanvasID(meant->name) + ", or until the host ends.");
+    }
+    return governor.use([&](CanvasExecutionGovernor& all) {
+        const auto words = all.pausedActors.count(id) > 0 ? "No longer paused: " + meant->name + "."
+                                                          : meant->name + " was not paused.";
+        auto lines = line(words + behind(all.resume(id, now) ? startsAnew : ""));
+        if (all.allAgentsPaused)
+            lines.lines.emplace_back("All agents still are: tarvo canvas resume --all ends that.");
+        return lines;
+    });
 }
 
 HostNotices OperatorCanvases::pauses() {

@@ -31,6 +31,11 @@ SnapshotCanvases::SnapshotCanvases(CanvasFileStore& store, const UUID& workspace
       engineTrouble_(std::move(engineTrouble)),
       library_(store, workspaceID) {
     library_.load();
+    for (const auto& [id, title] : titles()) {
+        // Only a fresh one, which tells nothing yet, stands in for one that cannot be read.
+        const auto& sidecar = library_.record(id)->sidecar;
+        if (sidecar.revision == 0 && sidecar.activity.empty()) sidecarFaults_.look(store, id, workspaceID);
+    }
     if (engineTrouble_.empty()) return;
     for (const auto& record : library_.records()) {
         const auto& id = record.sidecar.id;
@@ -49,6 +54,7 @@ std::vector<CanvasListing> SnapshotCanvases::list() {
                               sidecar.revision};
         listing.trouble = lockedWords(sidecar.id);
         if (!listing.trouble.empty()) listing.condition = CanvasCondition::logUnused;
+        tellSidecar(listing);
         listings.push_back(std::move(listing));
     }
     return listings;
@@ -77,15 +83,16 @@ CanvasCollection::Answer<CanvasSight> SnapshotCanvases::read(const std::string& 
     const std::lock_guard lock(mutex_);
     const auto* record = library_.record(id);
     if (record == nullptr) return failure(noCanvas(id));
-    return CanvasSight{record->sidecar.title, record->state(), record->sidecar.proposals, lockedWords(id)};
+    return CanvasSight{record->sidecar.title, record->state(), record->sidecar.proposals, lockedWords(id),
+                       sidecarFaults_.words(id)};
 }
 
-/// Waits until the last change of the canvas is on disk.
-CanvasCollection::Answer<void> SnapshotCanvases::written(const std::string& id) {
+/// Waits until the last change of the canvas is on disk; gives what to tell of it, empty mostly.
+CanvasCollection::Answer<std::string> SnapshotCanvases::written(const std::string& id) {
     const auto write = library_.lastWrite(id);
     const auto& result = write->get();
     if (!result) return failure("The canvas could not be saved: " + result.error().message() + ".");
-    return {};
+    return sidecarFaults_.written(id, *result);
 }
 
 CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canvas) {
@@ -103,10 +110,10 @@ CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canv
 }
 
 /// The same; what could not be saved is taken back, in memory and as far as possible on disk.
-CanvasCollection::Answer<void> SnapshotCanvases::writtenOrPutBack(const CanvasRecord& before) {
+CanvasCollection::Answer<std::string> SnapshotCanvases::writtenOrPutBack(const CanvasRecord& before) {
     const auto& id = before.sidecar.id;
     auto saved = written(id);
-    if (saved) return {};
+    if (saved) return saved;
     library_.change(id, [&](CanvasRecord& record) {
         record = before;
         return true;
@@ -148,12 +155,16 @@ CanvasCollection::Answer<CanvasChange> SnapshotCanvases::submit(const std::strin
     auto outcome = governed(submission.governor, [&](CanvasExecutionGovernor* governor) {
         return CanvasEngine::apply(envelope, before.state(), {id, workspaceID_}, governor);
     });
-    if (!library_.absorb(id, outcome, envelope.timestampMS)) return CanvasChange{std::move(outcome)};
-    if (auto saved = writtenOrPutBack(before); !saved) return failure(saved.error());
+    if (!library_.absorb(id, outcome, envelope.timestampMS)) {
+        if (outcome.isRefusal()) return CanvasChange{std::move(outcome)};
+        return failure(tooManyProposals(before.sidecar.title));
+    }
+    auto saved = writtenOrPutBack(before);
+    if (!saved) return failure(saved.error());
     if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&outcome.value))
         ledger.note(submission.idempotencyKey, envelope.actor.id,
                     {envelope.timestampMS, applied->entry.revision});
-    return CanvasChange{std::move(outcome)};
+    return CanvasChange{std::move(outcome), *std::move(saved)};
 }
 
 CanvasCollection::Answer<CanvasChange> SnapshotCanvases::approve(const std::string& id,
@@ -171,10 +182,10 @@ CanvasCollection::Answer<CanvasChange> SnapshotCanvases::approve(const std::stri
         return outcome && !outcome->isRefusal();
     });
     if (!outcome) return failure(noProposal(proposalID));
-    if (landed) {
-        if (auto saved = writtenOrPutBack(before); !saved) return failure(saved.error());
-    }
-    return CanvasChange{*std::move(outcome)};
+    if (!landed) return CanvasChange{*std::move(outcome)};
+    auto saved = writtenOrPutBack(before);
+    if (!saved) return failure(saved.error());
+    return CanvasChange{*std::move(outcome), *std::move(saved)};
 }
 
 CanvasCollection::Answer<void> SnapshotCanvases::reject(const std::string& id,
@@ -184,7 +195,8 @@ CanvasCollection::Answer<void> SnapshotCanvases::reject(const std::string& id,
     const auto before = *library_.record(id);
     if (!library_.change(id, [&](CanvasRecord& record) { return record.rejectProposal(proposalID); }))
         return failure(noProposal(proposalID));
-    return writtenOrPutBack(before);
+    if (auto saved = writtenOrPutBack(before); !saved) return failure(saved.error());
+    return {};
 }
 
 CanvasCollection::Answer<void> SnapshotCanvases::remove(const std::string& id) {
@@ -194,8 +206,9 @@ CanvasCollection::Answer<void> SnapshotCanvases::remove(const std::string& id) {
     if (auto removed = written(id); !removed) {
         // Its files are where they were, so it is too.
         library_.load();
-        return removed;
+        return failure(removed.error());
     }
+    sidecarFaults_.forget(id);
     return {};
 }
 

@@ -36,8 +36,8 @@ class SnapshotCanvases final : public CanvasCollection {
     Answer<void> remove(const std::string& id) override;
 
   private:
-    [[nodiscard]] Answer<void> written(const std::string& id);
-    [[nodiscard]] Answer<void> writtenOrPutBack(const CanvasRecord& before);
+    [[nodiscard]] Answer<std::string> written(const std::string& id);
+    [[nodiscard]] Answer<std::string> writtenOrPutBack(const CanvasRecord& before);
     [[nodiscard]] std::string lockedWords(const std::string& id) const;
     [[nodiscard]] std::string refusal(const std::string& id) const;
 

@@ -24,9 +24,10 @@ void print(const CanvasVerification& verification) {
     std::size_t width = 0;
     for (const auto& finding : verification.findings) width = std::max(width, finding.file.size());
     for (const auto& finding : verification.findings) {
-        const auto word = finding.kind == CanvasFindingKind::damage  ? "DAMAGE"
-                          : finding.kind == CanvasFindingKind::sound ? "ok"
-                                                                     : "note";
+        const auto word = finding.kind == CanvasFindingKind::damage      ? "DAMAGE"
+                          : finding.kind == CanvasFindingKind::attention ? "see"
+                          : finding.kind == CanvasFindingKind::sound     ? "ok"
+                                                                         : "note";
         printing::line(
             fmt::format("  {:<6}  {:<{}}  {}", word, plain(finding.file), width, plain(finding.words)));
     }
@@ -133,6 +134,7 @@ int undoOnCanvas(const HostPaths& paths, const CanvasChoice& which, const std::s
                                    plain(canvas.name.title), undone->revision));
         printing::line(fmt::format("To do it again, undo the undo: tarvo canvas undo {} {}",
                                    plain(canvas.name.id), undone->transactionID.text()));
+        for (const auto& notice : undone->notices) printing::error(notice);
         if (undone->sceneTrouble.empty()) return succeeded;
         return refuse("The scene file does not show it yet: " + undone->sceneTrouble);
     };

@@ -189,6 +189,24 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
   assert.match(await says("verify"), /note .*quarantine-1[^]*Clean: no damage/);
   assert.match(await refusal("recover", "Plan", "--yes"), /nothing to recover/);
 
+  // What another program drew, and a sidecar with a slip in it, are told and kept before the host goes on.
+  const drawing = JSON.parse(await readFile(file(plan, ".excalidraw"), "utf8"));
+  drawing.elements.push({ ...drawing.elements[0], id: "mine", x: 700 });
+  await writeFile(file(plan, ".excalidraw"), JSON.stringify(drawing));
+  const slip = (await readFile(file(plan, ".tarvo.json"), "utf8")).replace(",", "");
+  await writeFile(file(plan, ".tarvo.json"), slip);
+  assert.match(await refusal("verify", plan.id), /DAMAGE .*\.tarvo\.json .*cannot be read[^]*see .*\.excalidraw .*1 element in it as no event tells it/);
+  assert.equal((await host.json("canvas", "list")).find(({ id }) => id === plan.id).state, "sidecar cannot be read: see verify");
+  await host.start();
+  assert.match(await host.tarvo("status"), /! Canvas .*\.tarvo\.json cannot be read/);
+  assert.match(await refusal("proposals", plan.id), /Nobody can tell what waits on "Plan"/);
+  assert.match(await says("grant", plan.id, "Bob", "editor"), /is kept as .*\.tarvo\.quarantine-1\.json/);
+  await until(async () => /! Canvas .*held 1 element.*\.scene\.quarantine-1\.json/.test(await host.tarvo("status")), "the copy of the scene");
+  await host.end();
+  assert.equal(await readFile(file(plan, ".tarvo.quarantine-1.json"), "utf8"), slip);
+  assert.deepEqual(JSON.parse(await readFile(file(plan, ".scene.quarantine-1.json"), "utf8")), drawing);
+  assert.match(await says("verify", plan.id), /see .*scene\.quarantine-1[^]*see .*tarvo\.quarantine-1[^]*No damage, but look/);
+
   assert.match(await refusal("rollback", workspace.name), /Nothing was changed/);
   assert.match(await says("rollback", workspace.name, "--yes"), /Rolled back to the snapshot store.*Event history was kept/);
   const rolledBack = (await listed("Plan"))[0];

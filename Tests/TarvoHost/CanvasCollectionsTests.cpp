@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -314,6 +316,113 @@ TEST_P(CanvasLogCollectionsTests, WhatIsInTheLogIsDoneAndWhatIsNotOnDiskIsNot) {
     EXPECT_EQ(waiting(canvas), "");
     EXPECT_EQ(count(canvas), 3U);
     EXPECT_EQ(reasons(canvas), "draw first; ");
+}
+
+TEST_P(CanvasCollectionsTests, ASidecarThatCannotBeReadIsKeptAndToldBeforeItIsWrittenOver) {
+    for (const bool byGrant : {false, true}) {
+        SCOPED_TRACE(byGrant);
+        const auto canvas = made(byGrant ? "Granted" : "Drawn");
+        ASSERT_TRUE(draw(canvas, "a"));
+        for (const auto* id : {"x", "y"}) ASSERT_TRUE(draw(canvas, id, bobs));
+        const auto proposal = canvases().read(canvas)->proposals.front().id;
+        shelf.reset();
+        auto broken = readFile(file(canvas + ".tarvo.json"), 1 << 20).value();
+        broken.erase(broken.find(','), 1);
+        write(canvas + ".tarvo.json", broken);
+        const CanvasCatalogue catalogue(paths, SystemClock());
+        const auto survey = CanvasSurvey::of(catalogue, *catalogue.find(canvas, ""));
+        EXPECT_EQ(survey.condition, CanvasCondition::sidecarUnreadable);
+        EXPECT_TRUE(holds(survey.trouble, canvas + ".tarvo.json")) << survey.trouble;
+
+        startAgain();
+        const auto condition = [&] {
+            for (const auto& each : shelf->person.list()) {
+                if (each.id == canvas) return each.condition;
+            }
+            return CanvasCondition::unreadable;
+        };
+        const auto notices = [&] { return fmt::format("{}", fmt::join(shelf->shelf.repairs(), "\n")); };
+        EXPECT_EQ(condition(), CanvasCondition::sidecarUnreadable);
+        const OperatorRequest decision{
+            .operation = "canvas.decide", .id = proposal, .canvas = canvas, .flag = true};
+        for (const auto& words :
+             {notices(), why(shelf->person.proposals({.operation = "canvas.proposals", .canvas = canvas})),
+              why(shelf->person.decide(decision)),
+              answer(ada, "canvas_list_proposals", {{"canvasId", canvas}}).value("trouble", "")})
+            EXPECT_TRUE(holds(words, canvas + ".tarvo.json cannot be read")) << words;
+        EXPECT_EQ(readFile(file(canvas + ".tarvo.json"), 1 << 20), broken) << "looking changes nothing";
+
+        const auto copy = canvas + ".tarvo.quarantine-1.json";
+        if (byGrant) {
+            const auto granted = shelf->person.grant(
+                {.operation = "canvas.grant", .agent = "Bob", .canvas = canvas, .role = CanvasRole::editor});
+            ASSERT_TRUE(granted) << granted.error();
+            EXPECT_TRUE(holds(granted->lines.front(), copy)) << granted->lines.front();
+        } else {
+            const auto drawn = draw(canvas, "b");
+            ASSERT_TRUE(drawn) << drawn.error();
+            EXPECT_TRUE(holds(drawn->trouble, copy)) << drawn->trouble;
+        }
+        EXPECT_EQ(readFile(file(copy), 1 << 20), broken);
+        EXPECT_NE(condition(), CanvasCondition::sidecarUnreadable);
+        EXPECT_TRUE(holds(notices(), copy)) << notices();
+        EXPECT_TRUE(shelf->person.proposals({.operation = "canvas.proposals", .canvas = canvas}));
+        EXPECT_EQ(draw(canvas, "c")->trouble, "");
+    }
+}
+
+TEST_P(CanvasCollectionsTests, WhatWaitsMakesWayForNothingThatComesLater) {
+    const auto canvas = made();
+    const CanvasActor cyds{UUID::random().text(), CanvasActorKind::agent, "Cyd"};
+    ASSERT_TRUE(draw(canvas, "hers", cyds));
+    for (int i = 1; i < 50; ++i) ASSERT_TRUE(draw(canvas, "his-" + std::to_string(i), bobs));
+    const auto refused = why(draw(canvas, "one-more", bobs));
+    for (const auto* words : {"Nothing was drawn", "50 changes wait", "tarvo canvas proposals \"Plan\"",
+                              "canvas_reject_proposal"})
+        EXPECT_TRUE(holds(refused, words)) << refused;
+    const auto before = waiting(canvas);
+    EXPECT_TRUE(before.starts_with("hers his-1 ") && before.ends_with("his-49 ")) << before;
+    EXPECT_EQ(draw(canvas, "hers", cyds)->outcome.kind(), CanvasOutcomeKind::proposed) << "it waits already";
+    startAgain();
+    EXPECT_EQ(waiting(canvas), before);
+    // Its proposer makes room.
+    const auto own = canvases().read(canvas)->proposals.back().id;
+    answer(bob, "canvas_reject_proposal", {{"canvasId", canvas}, {"proposalId", own}});
+    EXPECT_EQ(draw(canvas, "one-more", bobs)->outcome.kind(), CanvasOutcomeKind::proposed);
+}
+
+TEST_P(CanvasCollectionsTests, APersonIsToldWhatAPauseIsAndLetsAnAgentRetryAgain) {
+    const auto says = [&](const std::string& operation, const std::string& agent) {
+        const auto told = shelf->person.pause({.operation = operation, .agent = agent});
+        EXPECT_TRUE(told) << told.error();
+        return told ? told->lines.front() : "";
+    };
+    EXPECT_EQ(says("canvas.resume", "Ada"), "Ada was not paused.");
+    EXPECT_EQ(says("canvas.resume", ""), "There was no pause of all agents.");
+    for (const auto* agent : {"Ada", ""})
+        EXPECT_TRUE(holds(says("canvas.pause", agent), "until the host ends"));
+    EXPECT_EQ(says("canvas.resume", "Ada"), "No longer paused: Ada.");
+    EXPECT_EQ(says("canvas.resume", ""), "No longer paused: all agents.");
+
+    const auto canvas = made();
+    ASSERT_TRUE(draw(canvas, "a"));
+    const auto stale = revision(canvas);
+    ASSERT_TRUE(canvases().submit(canvas, {.operation = {CanvasOperation::MoveElements{{"a"}, 5, 0}},
+                                           .actor = me,
+                                           .expectedRevision = stale,
+                                           .reason = "move",
+                                           .actorWorkspaceID = workspaceID}));
+    Json move{{"canvasId", canvas}, {"elementIds", {"a"}},      {"dx", 1}, {"dy", 0},
+              {"reason", "move"},   {"expectedRevision", stale}};
+    for (int i = 0; i < 4; ++i) refusal(ada, "canvas_move_elements", move);
+    move["expectedRevision"] = revision(canvas);
+    const auto refused = refusal(ada, "canvas_move_elements", move);
+    for (const auto* words : {"You have retried", "canvas_get_state", "tarvo canvas resume \""})
+        EXPECT_TRUE(holds(refused, words)) << refused;
+    // As the refusal names it.
+    EXPECT_TRUE(holds(refused, ada.id.text())) << refused;
+    EXPECT_TRUE(holds(says("canvas.resume", ada.id.text()), "Ada was not paused. Its conflicts and retries"));
+    EXPECT_EQ(answer(ada, "canvas_move_elements", move).at("status"), "applied");
 }
 
 TEST_P(CanvasLogCollectionsTests, ALogIsNotLeftBehindWhenTheChoiceOfEngineIsNotUnderstood) {

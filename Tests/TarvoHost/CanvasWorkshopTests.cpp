@@ -182,8 +182,27 @@ TEST(CanvasWorkshopTests, EveryKindOfDamageIsToldAndLookingChangesNoByte) {
         {"a sidecar that cannot be read",
          [](const StoppedHome& home) { write(home.file(".tarvo.json"), "["); },
          false,
+         CanvasCondition::sidecarUnreadable,
+         {"damage plan.tarvo.json: it cannot be read", "keeps a copy of it"}},
+        {"a scene that another program drew in",
+         [](const StoppedHome& home) {
+             auto scene = *CanvasDocument::decode(StoppedHome::bytesOf(home.file(".excalidraw")));
+             scene.elements.edit(0).width = 5;
+             write(home.file(".excalidraw"), *scene.encoded());
+         },
+         true,
          CanvasCondition::clean,
-         {"damage plan.tarvo.json: it cannot be read"}}};
+         {"attention plan.excalidraw: 1 element in it", "a copy of this file is kept",
+          "\nNo damage, but look"}},
+        {"copies that were kept",
+         [](const StoppedHome& home) {
+             write(home.file(".tarvo.quarantine-1.json"), "[");
+             write(home.file(".scene.quarantine-1.json"), "{}");
+         },
+         true,
+         CanvasCondition::clean,
+         {"attention plan.scene.quarantine-1.json: the scene as another program",
+          "attention plan.tarvo.quarantine-1.json: a sidecar that could not be read"}}};
     for (const auto& [what, damage, isClean, condition, words] : cases) {
         SCOPED_TRACE(what);
         const StoppedHome home;
@@ -260,6 +279,7 @@ TEST(CanvasWorkshopTests, WhatIsUndoneIsInTheSceneAndCanBeDoneAgain) {
     ASSERT_TRUE(undone) << undone.error();
     EXPECT_EQ(undone->revision, home.revision + 1);
     EXPECT_EQ(undone->sceneTrouble, "");
+    EXPECT_TRUE(undone->notices.empty()) << undone->notices.front();
     EXPECT_FALSE(shows("very-last"));
     const auto again = CanvasWorkshop(home.paths, clock).undo(home.canvas(), transactions.back().id);
     ASSERT_FALSE(again);

@@ -133,9 +133,17 @@ void CanvasExecutionGovernor::record(CanvasOutcomeKind outcome, const CanvasOper
     const auto& actor = envelope.actor;
     if (outcome == CanvasOutcomeKind::applied) {
         if (!consecutiveConflicts.empty()) consecutiveConflicts.erase(conflictKey(actor.id, scope.canvasID));
-        if (!attempts.empty()) attempts.erase(retryKey(envelope, scope));
+        if (!attempts.empty()) {
+            const auto key = retryKey(envelope, scope);
+            attempts.erase(key);
+            attemptActors.erase(key);
+        }
     } else if (outcome == CanvasOutcomeKind::conflict) {
-        countOneMore(attempts, retryKey(envelope, scope));
+        const auto key = retryKey(envelope, scope);
+        countOneMore(attempts, key);
+        attemptActors.insert_or_assign(key, actor.id);
+        if (attemptActors.size() > attempts.size())
+            std::erase_if(attemptActors, [&](const auto& entry) { return attempts.count(entry.first) == 0; });
         const auto conflicts = countOneMore(consecutiveConflicts, conflictKey(actor.id, scope.canvasID));
         if (conflicts >= limits.conflictLoopThreshold && isAgent(actor))
             pause(actor.id, CanvasPauseReason::conflictLoop, envelope.timestampMS, scope.canvasID);
@@ -157,18 +165,24 @@ void CanvasExecutionGovernor::pause(const std::string& actorID, CanvasPauseReaso
             .timestampMS = atMS});
 }
 
-void CanvasExecutionGovernor::resume(const std::string& actorID, Milliseconds atMS) {
+bool CanvasExecutionGovernor::resume(const std::string& actorID, Milliseconds atMS) {
     const auto prefix = conflictKey(actorID, "");
-    auto at = consecutiveConflicts.lower_bound(prefix);
-    while (at != consecutiveConflicts.end() && at->first.starts_with(prefix))
-        at = consecutiveConflicts.erase(at);
-    if (pausedActors.erase(actorID) == 0) return;
+    const auto conflicts = std::erase_if(consecutiveConflicts,
+                                         [&](const auto& entry) { return entry.first.starts_with(prefix); });
+    const auto retries = std::erase_if(attempts, [&](const auto& entry) {
+        const auto whose = attemptActors.find(entry.first);
+        return whose != attemptActors.end() && whose->second == actorID;
+    });
+    std::erase_if(attemptActors, [&](const auto& entry) { return entry.second == actorID; });
+    const bool hadAny = conflicts + retries > 0;
+    if (pausedActors.erase(actorID) == 0) return hadAny;
     notify({.id = {},
             .kind = CanvasExecutionNotification::Kind::agentResumed,
             .actorID = actorID,
             .canvasID = {},
             .message = "Resumed.",
             .timestampMS = atMS});
+    return hadAny;
 }
 
 void CanvasExecutionGovernor::pauseAllAgents(Milliseconds atMS) {
@@ -181,14 +195,19 @@ void CanvasExecutionGovernor::pauseAllAgents(Milliseconds atMS) {
             .timestampMS = atMS});
 }
 
-void CanvasExecutionGovernor::resumeAllAgents(Milliseconds atMS) {
-    if (!std::exchange(allAgentsPaused, false)) return;
+bool CanvasExecutionGovernor::resumeAllAgents(Milliseconds atMS) {
+    const bool hadAny = !consecutiveConflicts.empty() || !attempts.empty();
+    consecutiveConflicts.clear();
+    attempts.clear();
+    attemptActors.clear();
+    if (!std::exchange(allAgentsPaused, false)) return hadAny;
     notify({.id = {},
             .kind = CanvasExecutionNotification::Kind::allAgentsResumed,
             .actorID = {},
             .canvasID = {},
             .message = "All agents resumed.",
             .timestampMS = atMS});
+    return hadAny;
 }
 
 void CanvasExecutionGovernor::notify(CanvasExecutionNotification notification) {

@@ -83,6 +83,8 @@ struct CanvasExecutionGovernor {
     std::map<std::string, std::int64_t> consecutiveConflicts;
     /// By `retryKey`.
     std::map<std::string, std::int64_t> attempts;
+    /// Whose they are, by the same keys.
+    std::map<std::string, std::string> attemptActors;
     std::map<std::string, CanvasPauseReason> pausedActors;
     bool allAgentsPaused = false;
     /// The newest `notificationLimit`, oldest first.
@@ -98,9 +100,13 @@ struct CanvasExecutionGovernor {
 
     void pause(const std::string& actorID, CanvasPauseReason reason, Milliseconds atMS,
                std::optional<std::string> canvasID = {});
-    void resume(const std::string& actorID, Milliseconds atMS);
+    /// Ends the pause of the actor, if there is one, and lets it begin anew: its conflicts and retries are
+    /// forgotten. True when it had any of those.
+    bool resume(const std::string& actorID, Milliseconds atMS);
     void pauseAllAgents(Milliseconds atMS);
-    void resumeAllAgents(Milliseconds atMS);
+    /// Ends the pause of all, if there is one, and forgets everyone's conflicts and retries; who was paused
+    /// alone stays so. True when there were any of those.
+    bool resumeAllAgents(Milliseconds atMS);
 
     /// Names one logical operation, so that a retry of it meets the same counter.
     [[nodiscard]] static std::string retryKey(const CanvasOperationEnvelope& envelope,

@@ -1,19 +1,20 @@
 #include "Canvas/CanvasFileStore.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <system_error>
 #include <utility>
 
 #include "Canvas/CanvasIdentifier.hpp"
+#include "Canvas/CanvasKeptCopy.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Platform/Files.hpp"
 
 namespace tarvo {
 namespace {
 
-using WriteResult = Result<void, CanvasWriteFailure>;
 namespace fs = std::filesystem;
 
 constexpr const char* writeQueueLabel = "com.fennimark.tarvo.canvas-store.write";
@@ -42,37 +43,22 @@ Milliseconds lastChange(const fs::path& path) {
     return {std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()};
 }
 
-std::optional<CanvasSidecar> readSidecar(const fs::path& directory, std::string_view token) {
-    const auto text = readFile(sidecarFile(directory, token), CanvasFileStore::maxSidecarBytes);
-    if (!text) return std::nullopt;
-    const auto sidecar = decodeJSON<CanvasSidecar>(*text);
-    if (!sidecar) return std::nullopt;
+/// The sidecar, nothing when there is none; the error tells why the one that is there cannot be read.
+Result<std::optional<CanvasSidecar>, std::string> sidecarIn(const std::string& text, std::string_view token) {
+    const auto sidecar = decodeJSON<CanvasSidecar>(text);
+    if (!sidecar) return failure(sidecar.error().message());
     auto valid = sidecar->validated();
     // What a copied or edited file calls itself must not lead writes to another canvas's files.
     if (CanvasIdentifier::sanitized(valid.id) != token) valid.id = token;
-    return valid;
+    return std::optional(std::move(valid));
 }
 
-WriteResult writeSidecar(const CanvasSidecar& sidecar, const fs::path& directory, std::string_view token) {
-    const auto text = tryEncodeJSON(sidecar, storedJSON);
-    if (!text) return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
-    return createDirectories(directory)
-        .and_then([&] { return writeFileAtomically(sidecarFile(directory, token), *text); })
-        .map_error([](FileError error) { return CanvasWriteFailure{std::move(error)}; });
-}
-
-WriteResult writeRecord(const CanvasRecord& record, const fs::path& directory, std::string_view token) {
-    const auto scene = record.document.encoded();
-    if (!scene || !tryEncodeJSON(record.sidecar))
-        return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
-    if (scene->size() > CanvasFileStore::maxSceneBytes) {
-        return failure(CanvasWriteFailure{
-            CanvasWriteFailure::SceneTooLarge{CanvasFileStore::maxSceneBytes, scene->size()}});
-    }
-    return createDirectories(directory)
-        .and_then([&] { return writeFileAtomically(sceneFile(directory, token), *scene); })
-        .map_error([](FileError error) { return CanvasWriteFailure{std::move(error)}; })
-        .and_then([&] { return writeSidecar(record.sidecar, directory, token); });
+Result<std::optional<CanvasSidecar>, std::string> readSidecar(const fs::path& directory,
+                                                              std::string_view token) {
+    const auto text = readFile(sidecarFile(directory, token), CanvasFileStore::maxSidecarBytes);
+    if (text) return sidecarIn(*text, token);
+    if (text.error().code == ENOENT) return std::nullopt;
+    return failure(std::generic_category().message(text.error().code));
 }
 
 /// One prefix under which all the names are free in the trash; empty the first time a canvas comes there.
@@ -87,7 +73,7 @@ std::string freePrefix(const fs::path& trash, const std::vector<fs::path>& files
     }
 }
 
-WriteResult moveToTrash(std::vector<fs::path> files, const fs::path& directory) {
+CanvasWriteResult moveToTrash(std::vector<fs::path> files, const fs::path& directory) {
     files.erase(std::remove_if(files.begin(), files.end(), isAbsent), files.end());
     if (files.empty()) return {};
     const auto trash = directory / CanvasFileStore::trashDirectoryName;
@@ -107,8 +93,12 @@ WriteResult moveToTrash(std::vector<fs::path> files, const fs::path& directory) 
     return {};
 }
 
+CanvasWriteResult failed(FileError error) {
+    return failure(CanvasWriteFailure{std::move(error)});
+}
+
 CanvasWrite finished(CanvasWriteFailure reason) {
-    std::promise<WriteResult> promise;
+    std::promise<CanvasWriteResult> promise;
     promise.set_value(failure(std::move(reason)));
     return promise.get_future().share();
 }
@@ -124,6 +114,10 @@ std::string CanvasWriteFailure::message() const {
                        std::to_string(size.limit);
             },
             [](const NotEncodable&) { return std::string("the canvas holds a number that is not finite"); },
+            [](const SidecarNotKept& kept) {
+                return "its sidecar " + kept.name + " cannot be read (" + kept.fault +
+                       "), and was left as it is, since no copy of it could be made: " + kept.copyFault;
+            },
             [](const FileError& error) { return error.message(); }},
         reason);
 }
@@ -160,7 +154,7 @@ std::vector<CanvasRecord> CanvasFileStore::load(const UUID& workspaceID,
         auto document = CanvasDocument::decode(*text);
         if (!document) continue;
         const auto token = url->stem().string();
-        auto sidecar = readSidecar(directory, token);
+        auto sidecar = readSidecar(directory, token).value_or(std::nullopt);
         if (!sidecar) sidecar = adoptedSidecar(token, *url, adoptingAs);
         records.push_back({*std::move(document), *std::move(sidecar)});
     }
@@ -172,7 +166,15 @@ std::optional<CanvasSidecar> CanvasFileStore::loadSidecar(std::string_view id,
                                                           const UUID& workspaceID) const {
     const auto token = CanvasIdentifier::sanitized(id);
     if (!token) return std::nullopt;
-    return readSidecar(CanvasStoreLayout::workspaceDirectory(root_, workspaceID), *token);
+    return readSidecar(CanvasStoreLayout::workspaceDirectory(root_, workspaceID), *token)
+        .value_or(std::nullopt);
+}
+
+std::optional<std::string> CanvasFileStore::sidecarFault(std::string_view id, const UUID& workspaceID) const {
+    const auto token = CanvasIdentifier::sanitized(id);
+    if (!token) return std::nullopt;
+    const auto read = readSidecar(CanvasStoreLayout::workspaceDirectory(root_, workspaceID), *token);
+    return read ? std::nullopt : std::optional(read.error());
 }
 
 CanvasSidecar CanvasFileStore::adoptedSidecar(std::string_view id, const fs::path& url,
@@ -197,10 +199,58 @@ Result<fs::path, CanvasNameFault> CanvasFileStore::normalizedSceneURL(const fs::
     return normalized;
 }
 
+CanvasWriteResult CanvasFileStore::keepUnreadableSidecar(const fs::path& directory,
+                                                         const std::string& token) const {
+    const auto file = sidecarFile(directory, token);
+    const auto known = written_.find(file);
+    if (known != written_.end() && FileStamp::of(file) == known->second) return {};
+    const auto notKept = [&](std::string fault, std::string copyFault) {
+        return failure(CanvasWriteFailure{CanvasWriteFailure::SidecarNotKept{
+            file.filename().native(), std::move(fault), std::move(copyFault)}});
+    };
+    const auto text = readFile(file, maxSidecarBytes);
+    if (!text && text.error().code == ENOENT) return {};
+    if (!text) return notKept(std::generic_category().message(text.error().code), "it could not be read");
+    const auto sidecar = sidecarIn(*text, token);
+    if (sidecar) return {};
+    auto copy = CanvasKeptCopy::keep(directory, token, CanvasStoreLayout::sidecarCopyInfix, *text);
+    if (!copy) return notKept(sidecar.error(), std::generic_category().message(copy.error().code));
+    return CanvasWritten{std::move(copy->path)};
+}
+
+CanvasWriteResult CanvasFileStore::writeSidecar(const CanvasSidecar& sidecar, const fs::path& directory,
+                                                const std::string& token) {
+    const auto text = tryEncodeJSON(sidecar, storedJSON);
+    if (!text) return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
+    if (auto made = createDirectories(directory); !made) return failed(made.error());
+    auto kept = keepUnreadableSidecar(directory, token);
+    if (!kept) return kept;
+    const auto file = sidecarFile(directory, token);
+    if (auto written = writeFileAtomically(file, *text); !written) return failed(written.error());
+    if (const auto stamp = FileStamp::of(file)) written_.insert_or_assign(file, *stamp);
+    return kept;
+}
+
+CanvasWriteResult CanvasFileStore::writeRecord(const CanvasRecord& record, const fs::path& directory,
+                                               const std::string& token) {
+    const auto scene = record.document.encoded();
+    if (!scene || !tryEncodeJSON(record.sidecar))
+        return failure(CanvasWriteFailure{CanvasWriteFailure::NotEncodable{}});
+    if (scene->size() > maxSceneBytes)
+        return failure(CanvasWriteFailure{CanvasWriteFailure::SceneTooLarge{maxSceneBytes, scene->size()}});
+    if (auto made = createDirectories(directory); !made) return failed(made.error());
+    // Before the scene: what the sidecar keeps from being written must not be half written.
+    if (auto kept = keepUnreadableSidecar(directory, token); !kept) return kept;
+    if (auto written = writeFileAtomically(sceneFile(directory, token), *scene); !written)
+        return failed(written.error());
+    // It finds the copy that is there by now.
+    return writeSidecar(record.sidecar, directory, token);
+}
+
 CanvasWrite CanvasFileStore::save(CanvasRecord record, const UUID& workspaceID) {
     auto token = CanvasIdentifier::sanitized(record.sidecar.id);
     if (!token) return finished({CanvasWriteFailure::UnusableIdentifier{std::move(record.sidecar.id)}});
-    return enqueueResult([record = std::move(record), token = *std::move(token),
+    return enqueueResult([this, record = std::move(record), token = *std::move(token),
                           directory = CanvasStoreLayout::workspaceDirectory(root_, workspaceID)] {
         return writeRecord(record, directory, token);
     });
@@ -209,7 +259,7 @@ CanvasWrite CanvasFileStore::save(CanvasRecord record, const UUID& workspaceID) 
 CanvasWrite CanvasFileStore::saveSidecar(CanvasSidecar sidecar, const UUID& workspaceID) {
     auto token = CanvasIdentifier::sanitized(sidecar.id);
     if (!token) return finished({CanvasWriteFailure::UnusableIdentifier{std::move(sidecar.id)}});
-    return enqueueResult([sidecar = std::move(sidecar), token = *std::move(token),
+    return enqueueResult([this, sidecar = std::move(sidecar), token = *std::move(token),
                           directory = CanvasStoreLayout::workspaceDirectory(root_, workspaceID)] {
         return writeSidecar(sidecar, directory, token);
     });
@@ -222,7 +272,9 @@ CanvasWrite CanvasFileStore::remove(std::string_view id, const UUID& workspaceID
         const auto directory = CanvasStoreLayout::workspaceDirectory(root, workspaceID);
         // Wherever a crash stops the move, what is left opens as it was drawn, and can be removed again: by
         // its scene, or where there is a log by that with what it builds on.
-        std::vector<fs::path> files{sidecarFile(directory, token), sceneFile(directory, token)};
+        auto files = CanvasStoreLayout::keptCopies(root, token, workspaceID);
+        files.push_back(sidecarFile(directory, token));
+        files.push_back(sceneFile(directory, token));
         auto history = CanvasStoreLayout::historyFiles(root, token, workspaceID);
         std::reverse(history.begin(), history.end());
         files.insert(files.end(), history.begin(), history.end());
@@ -230,8 +282,8 @@ CanvasWrite CanvasFileStore::remove(std::string_view id, const UUID& workspaceID
     });
 }
 
-CanvasWrite CanvasFileStore::enqueueResult(std::function<WriteResult()> write) {
-    const auto promise = std::make_shared<std::promise<WriteResult>>();
+CanvasWrite CanvasFileStore::enqueueResult(std::function<CanvasWriteResult()> write) {
+    const auto promise = std::make_shared<std::promise<CanvasWriteResult>>();
     auto result = promise->get_future().share();
     writes_.enqueue([promise, write = std::move(write)] { promise->set_value(write()); });
     return result;

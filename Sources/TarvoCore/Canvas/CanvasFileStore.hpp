@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "Canvas/CanvasSidecar.hpp"
 #include "Canvas/Events/CanvasActor.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Platform/FileStamp.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -40,14 +42,33 @@ struct CanvasWriteFailure {
         bool operator==(const NotEncodable&) const = default;
     };
 
-    std::variant<UnusableIdentifier, SceneTooLarge, NotEncodable, FileError> reason;
+    /// The sidecar that is there cannot be read, nor be copied, so it is not written over.
+    struct SidecarNotKept {
+        /// Of the file alone.
+        std::string name;
+        std::string fault;
+        std::string copyFault;
+        bool operator==(const SidecarNotKept&) const = default;
+    };
+
+    std::variant<UnusableIdentifier, SceneTooLarge, NotEncodable, SidecarNotKept, FileError> reason;
 
     [[nodiscard]] std::string message() const;
     bool operator==(const CanvasWriteFailure&) const = default;
 };
 
+/// What a write did besides.
+struct CanvasWritten {
+    /// The copy of a sidecar that was there and could not be read; absent when there was none such.
+    std::optional<std::filesystem::path> sidecarCopy{};
+
+    bool operator==(const CanvasWritten&) const = default;
+};
+
+using CanvasWriteResult = Result<CanvasWritten, CanvasWriteFailure>;
+
 /// What a write came to. It may be waited for, by several at once, or left alone.
-using CanvasWrite = std::shared_future<Result<void, CanvasWriteFailure>>;
+using CanvasWrite = std::shared_future<CanvasWriteResult>;
 
 /// Why a scene's file could not be given the name of its id.
 enum class CanvasNameFault { unusableIdentifier, nameTaken, renameFailed };
@@ -87,6 +108,9 @@ class CanvasFileStore {
     /// The sidecar, validated and under the id of its file; nothing when it is missing or cannot be read.
     [[nodiscard]] std::optional<CanvasSidecar> loadSidecar(std::string_view id,
                                                            const UUID& workspaceID) const;
+    /// Why the sidecar that is there cannot be read, without a path or a full stop; nothing when it can, or
+    /// when there is none.
+    [[nodiscard]] std::optional<std::string> sidecarFault(std::string_view id, const UUID& workspaceID) const;
     /// A fresh sidecar for the scene at `url`: titled by its id, dated by the file, owned by `owner`.
     [[nodiscard]] static CanvasSidecar adoptedSidecar(std::string_view id, const std::filesystem::path& url,
                                                       const CanvasActor& owner);
@@ -95,11 +119,14 @@ class CanvasFileStore {
         const std::filesystem::path& url);
 
     /// Writes scene and sidecar, each as a whole. The sidecar is left alone when the scene cannot be written.
+    /// A sidecar that is there and cannot be read is copied first (`CanvasKeptCopy`); when it cannot be
+    /// copied either, nothing is written.
     CanvasWrite save(CanvasRecord record, const UUID& workspaceID);
-    /// Writes the sidecar alone.
+    /// Writes the sidecar alone, with the same care.
     CanvasWrite saveSidecar(CanvasSidecar sidecar, const UUID& workspaceID);
-    /// Moves sidecar, scene and history into the workspace's trash, the log last. When one cannot be moved,
-    /// those before it come back. Nothing in the trash is replaced. A canvas that is not there is no failure.
+    /// Moves kept copies, sidecar, scene and history into the workspace's trash, the log last. When one
+    /// cannot be moved, those before it come back. Nothing in the trash is replaced. A canvas that is not
+    /// there is no failure.
     CanvasWrite remove(std::string_view id, const UUID& workspaceID);
 
     /// Runs the block after all writes that were asked for so far. It must let no exception out.
@@ -112,9 +139,22 @@ class CanvasFileStore {
     [[nodiscard]] static bool isOrderedBefore(const CanvasRecord& a, const CanvasRecord& b);
 
   private:
-    CanvasWrite enqueueResult(std::function<Result<void, CanvasWriteFailure>()> write);
+    CanvasWrite enqueueResult(std::function<CanvasWriteResult()> write);
+    // These run on the store's thread.
+    [[nodiscard]] CanvasWriteResult keepUnreadableSidecar(const std::filesystem::path& directory,
+                                                          const std::string& token) const;
+    [[nodiscard]] CanvasWriteResult writeSidecar(const CanvasSidecar& sidecar,
+                                                 const std::filesystem::path& directory,
+                                                 const std::string& token);
+    [[nodiscard]] CanvasWriteResult writeRecord(const CanvasRecord& record,
+                                                const std::filesystem::path& directory,
+                                                const std::string& token);
 
     std::filesystem::path root_;
+    /// The sidecars as this store wrote them, by their path; for its thread alone. Whatever else is there by
+    /// the next write is looked at first.
+    std::map<std::filesystem::path, FileStamp> written_;
+    // The last: its thread works on the above.
     SerialQueue writes_;
 };
 

@@ -6,8 +6,11 @@
 
 #include "Canvas/CanvasCompaction.hpp"
 #include "Canvas/CanvasEventFootprint.hpp"
+#include "Canvas/CanvasForeignElements.hpp"
 #include "Canvas/CanvasHistory.hpp"
+#include "Canvas/CanvasKeptCopy.hpp"
 #include "Canvas/CanvasPortableDocument.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/State/CanvasReducer.hpp"
 
 namespace tarvo {
@@ -322,14 +325,37 @@ CanvasDerivationOutcome CanvasKeeper::derive() {
         open->isSceneDue = false;
         elements = open->loaded.projection.elements;
     }
+    const auto scene = *keeping_.fileStore.sceneURL(address_.canvasID, address_.workspaceID);
+    const bool isOwn = writtenScene_ && FileStamp::of(scene) == writtenScene_;
     auto outcome = CanvasPortableDocument::write(
-        elements, *keeping_.fileStore.sceneURL(address_.canvasID, address_.workspaceID));
+        elements, scene, [&](const CanvasDocument& present, const std::string& bytes) {
+            return isOwn ? std::nullopt : keepForeignDrawing(present.elements, elements, scene, bytes);
+        });
+    writtenScene_ = std::holds_alternative<CanvasDerivationOutcome::Wrote>(outcome.value)
+                        ? FileStamp::of(scene)
+                        : std::nullopt;
     if (const auto* trouble = std::get_if<CanvasRepairTask::Kind>(&outcome.value)) {
         raise(*trouble);
     } else {
         settleRepairs(false);
     }
     return outcome;
+}
+
+/// Keeps a copy of the scene that is about to be written over, when another program drew in it. Gives why it
+/// must not be written over.
+std::optional<CanvasRepairTask::Kind> CanvasKeeper::keepForeignDrawing(const CanvasElementList& present,
+                                                                       const CanvasElementList& elements,
+                                                                       const std::filesystem::path& scene,
+                                                                       const std::string& bytes) {
+    const auto foreign = CanvasForeignElements::in(present, elements, keeping_.reader, address_.canvasID,
+                                                   address_.workspaceID);
+    if (foreign.empty()) return std::nullopt;
+    const auto copy = CanvasKeptCopy::keep(scene.parent_path(), scene.stem().native(),
+                                           CanvasStoreLayout::sceneCopyInfix, bytes);
+    if (!copy) return CanvasRepairTask::ForeignDrawingNotKept{scene.native(), foreign.size()};
+    raise(CanvasRepairTask::ForeignDrawingKept{scene.native(), copy->path.native(), foreign.size()});
+    return std::nullopt;
 }
 
 void CanvasKeeper::closeFor(const std::function<void()>& rest) {
@@ -342,6 +368,7 @@ void CanvasKeeper::closeFor(const std::function<void()>& rest) {
 void CanvasKeeper::settleRepairs(bool ofLog) {
     keeping_.repairs.settle([&](const CanvasRepairTask& task) {
         return task.canvasID == address_.canvasID && task.workspaceID == address_.workspaceID &&
+               !std::holds_alternative<CanvasRepairTask::ForeignDrawingKept>(task.kind) &&
                std::holds_alternative<CanvasRepairTask::LogStopped>(task.kind) == ofLog;
     });
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "Canvas/CanvasLoadedCanvas.hpp"
 #include "Canvas/CanvasRepairQueue.hpp"
 #include "Canvas/CanvasStore.hpp"
+#include "Platform/FileStamp.hpp"
 #include "Platform/FirstComeMutex.hpp"
 
 namespace tarvo {
@@ -122,8 +124,12 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
     void writeDueSnapshot();
     void deriveSoon(Open& open);
     void raise(CanvasRepairTask::Kind kind);
-    /// Takes back what was raised about the log, or about the portable file.
+    /// Takes back what was raised about the log, or about the portable file; what was copied stays told.
     void settleRepairs(bool ofLog);
+    [[nodiscard]] std::optional<CanvasRepairTask::Kind> keepForeignDrawing(const CanvasElementList& present,
+                                                                           const CanvasElementList& elements,
+                                                                           const std::filesystem::path& scene,
+                                                                           const std::string& bytes);
 
     CanvasKeeping& keeping_;
     const CanvasAddress address_;
@@ -133,6 +139,8 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
     std::atomic<std::uint64_t> lastUse_{0};
     /// Held while the portable file or the snapshot is written; taken before the turn.
     std::mutex files_;
+    /// The portable file as it was last found or made to show the canvas; guarded by `files_`.
+    std::optional<FileStamp> writtenScene_;
 };
 
 }  // namespace tarvo

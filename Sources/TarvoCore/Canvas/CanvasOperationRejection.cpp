@@ -131,9 +131,13 @@ std::string CanvasOperationRejection::message() const {
                        "with; the count begins anew when the host does.";
             },
             [](const TooManyRetries& r) {
-                return quotedCanvasID(r.actor) + " has retried this operation more than " +
+                return "You have retried this operation, a change of this kind of the same elements, more "
+                       "than " +
                        std::to_string(r.limit) +
-                       " times. Read the canvas again with canvas_get_state and do something else.";
+                       " times, so it is refused now. Read the canvas again with canvas_get_state and do "
+                       "something else, or ask the person you work with to let you try again: "
+                       "tarvo canvas resume " +
+                       quotedCanvasID(r.actor);
             },
             [](const ActorPaused& r) {
                 const bool isAll = r.reason == CanvasPauseReason::allAgents;

@@ -14,11 +14,11 @@ namespace {
 struct PresentScene {
     CanvasDocument document;
     /// Of the file; absent when there is none.
-    std::optional<std::size_t> byteCount;
+    std::optional<std::string> bytes;
 };
 
 std::optional<PresentScene> presentScene(const std::filesystem::path& at) {
-    const auto text = readFile(at, CanvasFileStore::maxSceneBytes);
+    auto text = readFile(at, CanvasFileStore::maxSceneBytes);
     if (!text) {
         if (text.error().code != ENOENT) return std::nullopt;
         PresentScene fresh;
@@ -27,7 +27,7 @@ std::optional<PresentScene> presentScene(const std::filesystem::path& at) {
     }
     auto document = CanvasDocument::decode(*text);
     if (!document) return std::nullopt;
-    return PresentScene{*std::move(document), text->size()};
+    return PresentScene{*std::move(document), *std::move(text)};
 }
 
 }  // namespace
@@ -38,13 +38,17 @@ std::optional<CanvasDocument> CanvasPortableDocument::present(const std::filesys
 }
 
 CanvasDerivationOutcome CanvasPortableDocument::write(const CanvasElementList& elements,
-                                                      const std::filesystem::path& to) {
+                                                      const std::filesystem::path& to,
+                                                      const Objection& objection) {
     auto scene = presentScene(to);
     if (!scene) return {CanvasRepairTask::PortableDocumentUnreadable{to.string()}};
     auto& document = scene->document;
     // A file that shows all of it already keeps its time stamp.
-    if (scene->byteCount && document.elements == elements)
-        return {CanvasDerivationOutcome::Wrote{elements.size(), *scene->byteCount}};
+    if (scene->bytes && document.elements == elements)
+        return {CanvasDerivationOutcome::Wrote{elements.size(), scene->bytes->size()}};
+    if (scene->bytes) {
+        if (auto trouble = objection(document, *scene->bytes)) return {*std::move(trouble)};
+    }
     document.elements = elements;
     const auto text = document.encoded();
     // A file that is too large to be read back would only be in the way of the next.

@@ -99,8 +99,7 @@ bool CanvasRecord::absorb(CanvasApplyOutcome outcome, Milliseconds at) {
                                      return true;
                                  },
                                  [&](CanvasApplyOutcome::Proposed& proposed) {
-                                     sidecar.note(std::move(proposed.proposal));
-                                     return true;
+                                     return sidecar.note(std::move(proposed.proposal));
                                  },
                                  [](const CanvasApplyOutcome::Conflict&) { return false; },
                                  [](const CanvasApplyOutcome::Rejected&) { return false; }},

@@ -46,8 +46,8 @@ struct CanvasRecord {
 
     /// The canvas as operations see it.
     [[nodiscard]] CanvasState state() const;
-    /// Does the operation, or keeps it as a proposal, and tells what became of it; a refused one changes
-    /// nothing.
+    /// Does the operation, or keeps it as a proposal where there is room for one (`CanvasSidecar::note`), and
+    /// tells what became of it; a refused one changes nothing.
     CanvasApplyOutcome apply(const CanvasOperationEnvelope& envelope, const CanvasExecutionScope& scope,
                              CanvasExecutionGovernor* governor);
 
@@ -69,7 +69,7 @@ struct CanvasRecord {
     /// Drops a waiting proposal; false when there is none of that id.
     bool rejectProposal(std::string_view id);
     /// Takes over what an outcome changed: an applied one the state with its entry, a proposed one the
-    /// proposal. False when there is nothing to take over.
+    /// proposal. False when there is nothing to take over, or no room for one more proposal.
     bool absorb(CanvasApplyOutcome outcome, Milliseconds at);
 
     bool operator==(const CanvasRecord&) const = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 
@@ -22,7 +23,22 @@ struct CanvasRepairTask {
         CanvasEventLogStop stop;
         bool operator==(const LogStopped&) const = default;
     };
-    using Kind = std::variant<PortableDocumentUnreadable, PortableDocumentWriteFailed, LogStopped>;
+    /// Another program drew in the portable file, which was brought in line with the events; what it held is
+    /// in the copy.
+    struct ForeignDrawingKept {
+        std::string path;
+        std::string copyPath;
+        std::size_t elementCount = 0;
+        bool operator==(const ForeignDrawingKept&) const = default;
+    };
+    /// The same, but it could not be copied.
+    struct ForeignDrawingNotKept {
+        std::string path;
+        std::size_t elementCount = 0;
+        bool operator==(const ForeignDrawingNotKept&) const = default;
+    };
+    using Kind = std::variant<PortableDocumentUnreadable, PortableDocumentWriteFailed, LogStopped,
+                              ForeignDrawingKept, ForeignDrawingNotKept>;
 
     std::string canvasID;
     UUID workspaceID;

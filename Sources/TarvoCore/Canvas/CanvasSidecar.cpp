@@ -39,11 +39,11 @@ void CanvasSidecar::note(CanvasActivityEntry entry) {
     keepNewest(activity, activityLimit);
 }
 
-void CanvasSidecar::note(CanvasProposal proposal) {
-    const auto isSame = [&](const CanvasProposal& waiting) { return waiting.id == proposal.id; };
-    if (std::any_of(proposals.begin(), proposals.end(), isSame)) return;
-    proposals.push_back(std::move(proposal));
-    keepNewest(proposals, proposalLimit);
+bool CanvasSidecar::note(CanvasProposal proposed) {
+    if (proposal(proposed.id) != nullptr) return true;
+    if (proposals.size() >= proposalLimit) return false;
+    proposals.push_back(std::move(proposed));
+    return true;
 }
 
 const CanvasProposal* CanvasSidecar::proposal(std::string_view withID) const {

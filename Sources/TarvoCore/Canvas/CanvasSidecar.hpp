@@ -46,10 +46,11 @@ struct CanvasSidecar {
     /// dropped, the newest of each kept up to the limits, the default role and the revision held down.
     [[nodiscard]] CanvasSidecar validated() const;
 
-    /// Adds to the lists, dropping the oldest above their limits. A proposal that waits already is not added
-    /// again.
+    /// Adds to the history, whose oldest entry goes above the limit.
     void note(CanvasActivityEntry entry);
-    void note(CanvasProposal proposal);
+    /// Adds to what waits, unless it waits already. False when as many wait as may: what waits is dropped for
+    /// nothing that comes later.
+    bool note(CanvasProposal proposed);
     /// A null pointer when none of that id waits.
     [[nodiscard]] const CanvasProposal* proposal(std::string_view id) const;
 

@@ -116,6 +116,26 @@ TEST(CanvasExecutionGovernorTests, RetriesOfOneOperationAreCountedWhoeverMakesTh
     EXPECT_EQ(governor.admit(what, {}, here), std::nullopt);
 }
 
+TEST(CanvasExecutionGovernorTests, APersonLetsAnAgentRetryAgain) {
+    CanvasExecutionGovernor governor;
+    const CanvasActor other{"b", CanvasActorKind::agent, "Bob"};
+    const auto conflicts = [&](const CanvasActor& by) {
+        for (int i = 0; i < 4; ++i) governor.record(CanvasOutcomeKind::conflict, move("e", 0, by), here);
+    };
+    conflicts(agent);
+    conflicts(other);
+    EXPECT_FALSE(governor.resume("nobody", {1}));
+    EXPECT_TRUE(governor.resume("a", {1})) << "there is something to forget, though nobody was paused";
+    EXPECT_EQ(governor.admit(move("e"), {}, here), std::nullopt);
+    EXPECT_EQ(governor.admit(move("e", 0, other), {}, here), R{(R::TooManyRetries{"b", 3})});
+    conflicts(agent);
+    EXPECT_TRUE(governor.resumeAllAgents({2}));
+    EXPECT_FALSE(governor.resumeAllAgents({2}));
+    for (const auto* actor : {&agent, &other})
+        EXPECT_EQ(governor.admit(move("e", 0, *actor), {}, here), std::nullopt);
+    EXPECT_TRUE(governor.attemptActors.empty());
+}
+
 TEST(CanvasExecutionGovernorTests, AllAgentsCanBePausedAtOnce) {
     CanvasExecutionGovernor governor;
     governor.pauseAllAgents({1});
@@ -150,6 +170,7 @@ TEST(CanvasExecutionGovernorTests, CountsStayBoundedAndKeepWhatTellsMost) {
     }
     const auto limit = CanvasExecutionGovernor::countLimit;
     EXPECT_LE(governor.attempts.size(), limit);
+    EXPECT_EQ(governor.attemptActors.size(), governor.attempts.size());
     EXPECT_LE(governor.consecutiveConflicts.size(), limit);
     EXPECT_LE(governor.sessionOperations.size(), limit);
     EXPECT_LE(governor.buckets.size(), limit);

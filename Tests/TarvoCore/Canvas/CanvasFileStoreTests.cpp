@@ -7,7 +7,8 @@
 #include <mutex>
 
 #include "Canvas/CanvasIdentifier.hpp"
-#include "CanvasScenes.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/CanvasScenes.hpp"
 #include "Platform/Files.hpp"
 #include "SampleIDs.hpp"
 #include "TemporaryDirectory.hpp"
@@ -107,8 +108,36 @@ TEST_F(CanvasFileStoreTests, AnUnreadableSidecarIsReplacedInMemoryUntilTheNextSa
     EXPECT_EQ(loaded[0].sidecar.grants, (std::map<std::string, CanvasRole>{{"o", CanvasRole::owner}}));
     EXPECT_GT(loaded[0].sidecar.updatedAtMS, Milliseconds{1'600'000'000'000}) << "the file's own time";
     EXPECT_EQ(content("c.tarvo.json"), "{\"id\":");
+    EXPECT_TRUE(store.sidecarFault("c", workspace));
     ASSERT_TRUE(store.save(loaded[0], workspace).get());
     EXPECT_EQ(store.loadSidecar("c", workspace), loaded[0].sidecar);
+    EXPECT_FALSE(store.sidecarFault("c", workspace));
+}
+
+TEST_F(CanvasFileStoreTests, ACopyIsKeptOfASidecarThatCannotBeReadBeforeItIsWrittenOver) {
+    const auto saved = [&](CanvasFileStore& by) {
+        const auto written = by.saveSidecar(record("c").sidecar, workspace).get();
+        EXPECT_TRUE(written);
+        return written && written->sidecarCopy ? written->sidecarCopy->filename().native() : "";
+    };
+    write("c.tarvo.quarantine-1.json", "older");
+    write("c.tarvo.json", "{\"id\":");
+    EXPECT_EQ(saved(store), "c.tarvo.quarantine-2.json");
+    EXPECT_EQ(saved(store), "") << "what the store wrote itself";
+    write("c.tarvo.json", "{");
+    EXPECT_EQ(saved(store), "c.tarvo.quarantine-3.json") << "edited meanwhile";
+    write("c.tarvo.json", "{\"id\":");
+    CanvasFileStore later(root.path());
+    EXPECT_EQ(saved(later), "c.tarvo.quarantine-2.json") << "once for the same bytes";
+    EXPECT_EQ(content("c.tarvo.quarantine-1.json"), "older");
+    EXPECT_EQ(content("c.tarvo.quarantine-2.json"), "{\"id\":");
+    EXPECT_EQ(content("c.tarvo.quarantine-3.json"), "{");
+    EXPECT_EQ(names().find("quarantine-4"), std::string::npos);
+    // They are no canvases, and go where their canvas goes.
+    EXPECT_EQ(CanvasStoreLayout::canvasTokens(root.path(), workspace), std::vector<std::string>{"c"});
+    ASSERT_TRUE(later.remove("c", workspace).get());
+    EXPECT_EQ(names(), ".trash ");
+    EXPECT_NE(names(".trash").find("c.tarvo.quarantine-3.json"), std::string::npos);
 }
 
 TEST_F(CanvasFileStoreTests, ASidecarCannotSpeakForAnotherCanvas) {
@@ -141,8 +170,9 @@ TEST_F(CanvasFileStoreTests, FailedSavesAreTold) {
     write("c.tarvo.json/x", "");
     const auto blocked = store.save(record("c"), workspace).get();
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(std::get<FileError>(blocked.error().reason).path, directory / "c.tarvo.json");
-    EXPECT_EQ(loadedTitles(), "c ") << "the scene is there, adopted";
+    EXPECT_TRUE(std::holds_alternative<CanvasWriteFailure::SidecarNotKept>(blocked.error().reason))
+        << blocked.error().message();
+    EXPECT_EQ(names(), "c.tarvo.json ") << "what cannot be copied keeps the scene from being written too";
 }
 
 TEST_F(CanvasFileStoreTests, DeletedCanvasesGoToTheTrashWithTheirHistory) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CanvasScenes.hpp"
+#include "Canvas/CanvasScenes.hpp"
 
 namespace tarvo {
 namespace {

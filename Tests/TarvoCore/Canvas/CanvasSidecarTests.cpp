@@ -112,12 +112,11 @@ TEST(CanvasSidecarTests, ListsStayWithinTheirLimitsWhileTheyGrow) {
     for (std::int64_t i = 0; i < 502; ++i) sidecar.note(entry(i));
     EXPECT_EQ(sidecar.activity.size(), 500U);
     EXPECT_EQ(sidecar.activity.back().revision, 501);
-    for (std::int64_t i = 0; i < 51; ++i) {
-        sidecar.note(proposal(i));
-        sidecar.note(proposal(i));
-    }
+    for (std::int64_t i = 0; i < 50; ++i) EXPECT_TRUE(sidecar.note(proposal(i)) && sidecar.note(proposal(i)));
+    EXPECT_FALSE(sidecar.note(proposal(50))) << "what waits makes way for nothing";
+    EXPECT_TRUE(sidecar.note(proposal(0)));
     EXPECT_EQ(sidecar.proposals.size(), 50U);
-    EXPECT_EQ(sidecar.proposals.front().envelope.expectedRevision, 1);
+    EXPECT_EQ(sidecar.proposals.front().envelope.expectedRevision, 0);
 }
 
 }  // namespace

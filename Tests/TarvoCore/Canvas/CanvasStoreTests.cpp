@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "Canvas/CanvasKeptCopy.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/StoredCanvas.hpp"
 #include "Platform/Files.hpp"
@@ -305,6 +306,117 @@ TEST_F(CanvasStoreTests, APortableFileThatShowsAllOfItIsNotWrittenAgain) {
     ASSERT_TRUE(canvas.draw("b"));
     static_cast<void>(canvas.store.derive(canvas.address));
     EXPECT_EQ(CanvasDocument::decode(textOf(scene))->elements.size(), 2U);
+}
+
+TEST_F(CanvasStoreTests, WhatAnotherProgramDrewIsKeptBeforeTheSceneIsBroughtInLine) {
+    const auto scene = canvas.file(".excalidraw");
+    const auto copy = canvas.file(".scene.quarantine-1.json");
+    const auto drawnIn = [&](const std::string& id) {
+        auto document = *CanvasDocument::decode(textOf(scene));
+        document.elements.edit(0).x = 77;
+        CanvasElement mine;
+        mine.id = id;
+        mine.type = "ellipse";
+        document.elements.push_back(mine);
+        const auto text = *document.encoded();
+        EXPECT_TRUE(writeFileAtomically(scene, text));
+        return text;
+    };
+    const auto told = [](const CanvasStore& store) {
+        std::string text;
+        for (const auto& task : store.pendingRepairs()) text += CanvasRepairTask::description(task.kind);
+        return text;
+    };
+    ASSERT_TRUE(canvas.draw("a"));
+    canvas.store.flush();
+    const auto first = drawnIn("mine");
+    {
+        // While the host runs, and after a burst of its own.
+        ASSERT_TRUE(canvas.draw("b"));
+        canvas.store.flush();
+        EXPECT_EQ(textOf(copy), first);
+        EXPECT_EQ(CanvasDocument::decode(textOf(scene))->elements,
+                  canvas.store.projection(canvas.address)->elements);
+        for (const auto& words : {std::string("2 element(s)"), copy.native(), std::string("its event log")})
+            EXPECT_NE(told(canvas.store).find(words), std::string::npos) << told(canvas.store);
+        for (const auto* id : {"c", "d"}) {
+            ASSERT_TRUE(canvas.draw(id));
+            canvas.store.flush();
+        }
+        EXPECT_FALSE(fileExists(canvas.file(".scene.quarantine-2.json")));
+        EXPECT_EQ(canvas.store.pendingRepairs().size(), 1U) << "it stays told";
+    }
+    const auto second = drawnIn("mine-too");
+    StoredCanvas again(root.path());
+    static_cast<void>(again.store.derive(again.address));
+    EXPECT_EQ(textOf(canvas.file(".scene.quarantine-2.json")), second);
+    EXPECT_EQ(textOf(copy), first);
+    EXPECT_EQ(again.files.load(again.address.workspaceID, storedOwner).size(), 1U) << "a copy is no canvas";
+
+    // What cannot be copied stays where it is.
+    const auto third = drawnIn("mine-again");
+    for (int number = 3; number <= CanvasKeptCopy::maxNumber; ++number)
+        std::filesystem::create_directory(
+            canvas.file(".scene.quarantine-" + std::to_string(number) + ".json"));
+    StoredCanvas last(root.path());
+    static_cast<void>(last.store.derive(last.address));
+    EXPECT_EQ(textOf(scene), third);
+    EXPECT_NE(told(last.store).find("could not be copied"), std::string::npos) << told(last.store);
+    EXPECT_TRUE(last.draw("e")) << "the canvas goes on";
+}
+
+TEST_F(CanvasStoreTests, ASceneThatOnlyLagsBehindTheLogIsNotKept) {
+    const auto scene = canvas.file(".excalidraw");
+    std::vector<std::string> states;
+    const auto derived = [&] {
+        canvas.store.flush();
+        states.push_back(textOf(scene));
+    };
+    const auto change = [&](CanvasOperation operation) {
+        auto submission = canvas.creation("");
+        submission.operation = std::move(operation);
+        submission.transactionID = UUID::random();
+        const auto id = *submission.transactionID;
+        EXPECT_TRUE(revisionOf(canvas.submit(std::move(submission))));
+        derived();
+        return id;
+    };
+    ASSERT_TRUE(canvas.draw("a") && canvas.draw("b") && canvas.draw("c"));
+    derived();
+    ASSERT_TRUE(revisionOf(canvas.submit(canvas.movement("a", 50))));
+    derived();
+    const auto grouping = change({CanvasOperation::GroupElements{{"a", "b"}, "g"}});
+    const auto deletion = change({CanvasOperation::DeleteElements{{"b", "c"}}});
+    // States that nothing but the events in the middle told.
+    for (const auto& undone : {deletion, grouping}) {
+        ASSERT_TRUE(canvas.store.undo(
+            canvas.address,
+            {.transactionID = undone, .actor = storedOwner, .actorWorkspaceID = canvas.address.workspaceID}));
+        derived();
+    }
+    ASSERT_TRUE(revisionOf(canvas.submit(canvas.movement("a", 60))));
+    derived();
+    // Read and written by another program, which counts versions up and adds an index.
+    auto document = *CanvasDocument::decode(states.front());
+    for (std::size_t at = 0; at < document.elements.size(); ++at) {
+        auto& element = document.elements.edit(at);
+        element.version += 3;
+        element.versionNonce = 9;
+        element.updated = {99};
+        element.extra.set("index", "a" + std::to_string(at));
+    }
+    states.push_back(*document.encoded());
+    const std::set<std::string> different(states.begin(), states.end());
+    EXPECT_GE(different.size(), 6U);
+    for (const auto& state : states) {
+        ASSERT_TRUE(writeFileAtomically(scene, state));
+        StoredCanvas again(root.path());
+        static_cast<void>(again.store.derive(again.address));
+        EXPECT_FALSE(fileExists(canvas.file(".scene.quarantine-1.json"))) << state;
+        EXPECT_TRUE(again.store.pendingRepairs().empty());
+        EXPECT_EQ(CanvasDocument::decode(textOf(scene))->elements,
+                  again.store.projection(again.address)->elements);
+    }
 }
 
 /// What a scene may nest, an event and a snapshot can hold.

@@ -146,4 +146,20 @@ std::vector<std::filesystem::path> CanvasStoreLayout::historyFiles(const std::fi
     return files;
 }
 
+std::vector<std::filesystem::path> CanvasStoreLayout::keptCopies(const std::filesystem::path& root,
+                                                                 std::string_view canvasID,
+                                                                 const UUID& workspaceID) {
+    std::vector<std::filesystem::path> files;
+    const auto token = CanvasIdentifier::sanitized(canvasID);
+    if (!token) return files;
+    const auto directory = workspaceDirectory(root, workspaceID);
+    for (const auto& name : fileNames(directory)) {
+        if (!name.ends_with(copyExtension)) continue;
+        for (const auto infix : {sidecarCopyInfix, sceneCopyInfix}) {
+            if (name.starts_with(joined(*token, infix))) files.push_back(directory / name);
+        }
+    }
+    return files;
+}
+
 }  // namespace tarvo

@@ -17,6 +17,10 @@ namespace CanvasStoreLayout {
 inline constexpr std::string_view snapshotSuffix = ".snapshot.json";
 inline constexpr std::string_view sidecarSuffix = ".tarvo.json";
 inline constexpr std::string_view archiveDirectoryName = "archive";
+/// In the names of copies of sidecars that could not be read, and of scenes that hold what no event tells.
+inline constexpr std::string_view sidecarCopyInfix = ".tarvo.quarantine-";
+inline constexpr std::string_view sceneCopyInfix = ".scene.quarantine-";
+inline constexpr std::string_view copyExtension = ".json";
 
 /// `<token>.tarvo.json`
 [[nodiscard]] inline std::string sidecarName(std::string_view token) {
@@ -67,6 +71,11 @@ struct ArchiveFile {
 [[nodiscard]] std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& root,
                                                               std::string_view canvasID,
                                                               const UUID& workspaceID);
+
+/// The copies that were kept of the canvas's sidecars and scenes before those were written over.
+[[nodiscard]] std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& root,
+                                                            std::string_view canvasID,
+                                                            const UUID& workspaceID);
 
 }  // namespace CanvasStoreLayout
 }  // namespace tarvo

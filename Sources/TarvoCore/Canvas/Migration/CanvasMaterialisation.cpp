@@ -5,7 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "Canvas/CanvasForeignElements.hpp"
 #include "Canvas/CanvasHistory.hpp"
+#include "Canvas/CanvasKeptCopy.hpp"
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Platform/Files.hpp"
 
 namespace tarvo {
@@ -59,6 +62,8 @@ class Canvas {
 
         CanvasRecord record{*std::move(document), {}};
         const bool keepsScene = stop != nullptr && kindAt(scene_) == fs::file_type::regular;
+        if (!keepsScene && !keepForeignDrawing(record.document.elements, history->projection.elements))
+            return cannotWrite("what another program drew in the scene file could not be copied");
         if (!keepsScene) record.document.elements = history->projection.elements;
         const bool hasSidecar = takeSidecar(record.sidecar, *history);
         if (!hasSidecar) {
@@ -85,6 +90,16 @@ class Canvas {
     CanvasMaterialisation cannotWrite(std::string detail) {
         done_.mayBeTriedAgain = true;
         return failed(Failure::DerivationRefused{std::move(detail)});
+    }
+
+    /// Keeps a copy of the scene when it holds what no event tells. False when that is not to be had.
+    [[nodiscard]] bool keepForeignDrawing(const CanvasElementList& scene,
+                                          const CanvasElementList& present) const {
+        if (CanvasForeignElements::in(scene, present, tools_.reader, token_, workspaceID_).empty())
+            return true;
+        const auto bytes = readFile(scene_, CanvasFileStore::maxSceneBytes);
+        return bytes &&
+               CanvasKeptCopy::keep(scene_.parent_path(), token_, CanvasStoreLayout::sceneCopyInfix, *bytes);
     }
 
     /// False for a fresh one.

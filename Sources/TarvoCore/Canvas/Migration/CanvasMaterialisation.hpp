@@ -20,9 +20,10 @@ struct CanvasMaterialisation {
     bool mayBeTriedAgain = false;
 
     /// The scene keeps its view state and files; the sidecar its activity, proposals and provenance. A canvas
-    /// without events is left alone. A scene that cannot be read is not written over; a sidecar that cannot
-    /// be is set aside. Of a log that stops, only the sidecar is brought to what could be verified as long as
-    /// there is a scene: that was derived from no less.
+    /// without events is left alone. A scene that cannot be read is not written over; of one in which another
+    /// program drew a copy is kept; a sidecar that cannot be read is set aside. Of a log that stops, only the
+    /// sidecar is brought to what could be verified as long as there is a scene: that was derived from no
+    /// less.
     [[nodiscard]] static CanvasMaterialisation materialise(CanvasMigrationTools& tools,
                                                            CanvasMigrationBackup::SettingAside& aside,
                                                            const UUID& workspaceID, const std::string& token);
