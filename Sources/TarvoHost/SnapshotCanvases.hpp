@@ -36,8 +36,10 @@ class SnapshotCanvases final : public CanvasCollection {
     Answer<void> remove(const std::string& id) override;
 
   private:
-    [[nodiscard]] Answer<void> written(const std::string& id);
+    [[nodiscard]] Result<void, CanvasWriteFailure> written(const std::string& id);
     [[nodiscard]] Answer<void> writtenOrPutBack(const CanvasRecord& before);
+    [[nodiscard]] const CanvasUnreadableScene* unreadableScene(const std::string& id) const;
+    [[nodiscard]] std::string absence(const std::string& id) const;
     [[nodiscard]] std::string lockedWords(const std::string& id) const;
     [[nodiscard]] std::string refusal(const std::string& id) const;
 

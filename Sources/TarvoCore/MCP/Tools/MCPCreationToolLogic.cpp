@@ -98,27 +98,53 @@ MCPToolOutcome openBrowserWindow(const MCPCreationCall& call) {
     return window ? respondToWindow(*window, false) : notCreated(call.name, "window");
 }
 
+/// What is wrong with the arguments by the tool's schema.
+std::optional<std::string> schemaRefusal(const MCPCreationCall& call) {
+    const auto& all = toolSchemas();
+    const auto schema =
+        std::find_if(all.begin(), all.end(), [&](const auto& each) { return each.name == call.name; });
+    return schema != all.end() ? schema->input.refusal(call.arguments) : std::nullopt;
+}
+
+/// A title stands in lists, one to a line.
+std::optional<std::string> plainTitleRefusal(const JSONObject& arguments) {
+    for (const char32_t c : CodePoints(MCPToolArguments(arguments).text("title").value_or(""))) {
+        if (isControl(c) || isLineSeparator(c))
+            return "title must not contain control characters or line breaks. Nothing was done.";
+    }
+    return std::nullopt;
+}
+
 MCPToolOutcome createCanvas(const MCPCreationCall& call) {
     const MCPToolArguments arguments(call.arguments);
-    const auto admission = admitCall(call, titleRefusal(call.arguments));
+    auto refusal = schemaRefusal(call);
+    if (!refusal) refusal = titleRefusal(call.arguments);
+    if (!refusal) refusal = plainTitleRefusal(call.arguments);
+    const auto admission = admitCall(call, std::move(refusal));
     if (!admission) return admission.error();
     if (call.canvases == nullptr) return MCPToolOutcome::unavailable(call.name);
 
     const auto title = arguments.text("title");
     const auto create = [&] {
-        return respondToCreate(
-            call.name, call.canvases->createCanvas({admission->workspaceID, admission->provenance, title,
-                                                    arguments.bool_("attachPreview").value_or(true)}));
+        const auto made = call.canvases->createCanvas({admission->workspaceID, admission->provenance, title,
+                                                       arguments.bool_("attachPreview").value_or(true)});
+        if (made) return respondToCreate(call.name, *made);
+        return MCPToolOutcome::error(
+            fmt::format("{} made nothing. {} Your creation budget was still spent, so do not retry in a loop.",
+                        call.name, made.error()));
     };
     const auto found = resolveCanvasCreateTarget(title, call.canvases->canvases(admission->workspaceID));
     return std::visit(overloaded{
                           [&](const MCPTitleResolution::Resolved& resolved) {
                               auto canvas =
                                   call.canvases->canvas(resolved.candidate.id, admission->workspaceID);
+                              if (!canvas)
+                                  return MCPToolOutcome::error(
+                                      fmt::format("{} made nothing. {}", call.name, canvas.error()));
                               // Deleted since it was listed.
-                              if (!canvas) return create();
-                              canvas->reused = true;
-                              return respondToCreate(call.name, canvas);
+                              if (!*canvas) return create();
+                              (*canvas)->reused = true;
+                              return respondToCreate(call.name, *canvas);
                           },
                           [&](const MCPTitleResolution::Ambiguous& ambiguous) {
                               return MCPToolOutcome::error(MCPTitleMatching::ambiguityMessage(
@@ -166,6 +192,7 @@ Result<DeleteCanvas, MCPToolOutcome> decodeDeleteCanvas(const MCPCreationCall& c
     if (!scope) return failure(scope.error());
     auto id = MCPToolArguments(call.arguments).text("canvasId");
     if (!id) return failure(MCPToolOutcome::error("canvasId must be a canvas id."));
+    if (auto refusal = schemaRefusal(call)) return failure(MCPToolOutcome::error(*std::move(refusal)));
     return DeleteCanvas{*std::move(id), *scope};
 }
 
@@ -192,10 +219,7 @@ MCPToolOutcome deleteCanvas(const MCPCreationCall& call) {
     const auto outcome = call.canvases->deleteCanvas(request->id, request->scope);
     if (!outcome)
         return MCPToolOutcome::error(
-            fmt::format("{} could not delete the canvas {}, which is still there. {} Try it once more; if it "
-                        "fails again, "
-                        "tell the user why.",
-                        call.name, request->id, outcome.error()));
+            fmt::format("{} could not delete the canvas {}, which is still there. {}", call.name, request->id, outcome.error()));
     return respondToClose(*outcome, request->id, request->scope, "canvas");
 }
 
