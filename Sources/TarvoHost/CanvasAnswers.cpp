@@ -94,9 +94,8 @@ MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& opera
     const auto notes = CanvasAdvice::notes(change.state.document, targets);
     if (!notes.empty()) answer.set("advice", JSONArray(notes.begin(), notes.end()));
     setIf(answer, !trouble.empty(), "trouble", trouble);
-    std::string detail = notes.empty()
-                             ? "Done."
-                             : "Done, but look at the advice: it tells what may not look as you meant it.";
+    std::string detail =
+        notes.empty() ? "Done." : "Done, but look at the advice: it tells what may not look as you meant it.";
     if (leftAsItWas(operation, before, change.state.document))
         detail = "Nothing looks different: everything was as you asked for already.";
     answer.set("detail", detail + " Pass this revision as expectedRevision with your next change.");
@@ -211,15 +210,16 @@ MCPToolOutcome CanvasAnswers::change(std::string_view tool, const std::string& c
         return MCPToolOutcome::error(fmt::format("{} changed nothing. {}", tool, words));
     };
     return std::visit(
-        overloaded{
-            [&](const CanvasApplyOutcome::Applied& done) {
-                return applied(canvasID, operation, before.document, done, change.trouble);
-            },
-            [&](const CanvasApplyOutcome::Proposed& waits) { return proposed(canvasID, before.revision, waits); },
-            [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
-            [&](const CanvasApplyOutcome::Rejected& rejected) {
-                return refused(refusalOf(operation, rejected.rejection));
-            }},
+        overloaded{[&](const CanvasApplyOutcome::Applied& done) {
+                       return applied(canvasID, operation, before.document, done, change.trouble);
+                   },
+                   [&](const CanvasApplyOutcome::Proposed& waits) {
+                       return proposed(canvasID, before.revision, waits);
+                   },
+                   [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
+                   [&](const CanvasApplyOutcome::Rejected& rejected) {
+                       return refused(refusalOf(operation, rejected.rejection));
+                   }},
         change.outcome.value);
 }
 
@@ -234,7 +234,8 @@ MCPToolOutcome CanvasAnswers::approval(std::string_view tool, const std::string&
         return waits(rejected->rejection.message());
     if (const auto* conflict = std::get_if<CanvasApplyOutcome::Conflict>(&outcome))
         return waits(fmt::format(
-            "It was made at revision {}, and does not fit the canvas as it is by now, at revision {}{}. It will "
+            "It was made at revision {}, and does not fit the canvas as it is by now, at revision {}{}. It "
+            "will "
             "not land any more: drop it with canvas_reject_proposal, and ask {}, who made it, to read the "
             "canvas again and propose what still makes sense.",
             conflict->expected, conflict->current,

@@ -111,7 +111,8 @@ class CanvasCollection {
     [[nodiscard]] static std::string unreadable(const std::string& title) {
         const auto name = quotedCanvasID(title);
         return "The canvas " + name +
-               " exists, but its files cannot be read, so nothing was done. Do not make another in its place. "
+               " exists, but its files cannot be read, so nothing was done. Do not make another in its "
+               "place. "
                "Tell the user: tarvo status says what is wrong with which file, and with the host stopped "
                "tarvo canvas verify " +
                name + " looks closer.";

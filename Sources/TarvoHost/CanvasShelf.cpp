@@ -35,7 +35,8 @@ CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
 
 std::optional<std::string> CanvasShelf::blindness(const UUID& workspaceID) {
     if (place(workspaceID).fault.empty()) return std::nullopt;
-    return "The canvases of your workspace could not be looked through when the host started, so nobody knows "
+    return "The canvases of your workspace could not be looked through when the host started, so nobody "
+           "knows "
            "which there are, and nothing was done. Make none in their place. " +
            std::string(CanvasTroubles::nextStep);
 }
@@ -65,7 +66,7 @@ std::vector<MCPTitledCandidate> CanvasShelf::canvases(const UUID& workspaceID) {
 }
 
 CanvasShelf::Answer<std::optional<MCPCreatedSurface>> CanvasShelf::canvas(const std::string& id,
-                                                                         const UUID& workspaceID) {
+                                                                          const UUID& workspaceID) {
     auto& held = collection(workspaceID);
     const auto title = held.title(id);
     if (!title) return std::nullopt;
@@ -115,8 +116,9 @@ HostNotices CanvasShelf::repairs() {
     for (const auto& workspace : directory_.workspaces()) {
         const auto& fault = place(workspace.id).fault;
         if (!fault.empty())
-            notices.push_back("The canvases of workspace " + workspace.name + " could not be looked through: " +
-                              fault + ". Start the host again once they can.");
+            notices.push_back("The canvases of workspace " + workspace.name +
+                              " could not be looked through: " + fault +
+                              ". Start the host again once they can.");
         for (auto& line : collection(workspace.id).troubles()) notices.push_back(std::move(line));
     }
     for (const auto& task : store_.pendingRepairs()) {

@@ -67,9 +67,8 @@ struct Call {
         if (value == nullptr) return std::optional<double>();
         const auto found = value->doubleValue();
         if (!found || !(std::abs(*found) <= CanvasElementDraft::numberLimit))
-            return refuse(
-                fmt::format("{} must be a number from {} to {}. Nothing was done.", key,
-                            -CanvasElementDraft::numberLimit, CanvasElementDraft::numberLimit));
+            return refuse(fmt::format("{} must be a number from {} to {}. Nothing was done.", key,
+                                      -CanvasElementDraft::numberLimit, CanvasElementDraft::numberLimit));
         return found;
     }
     [[nodiscard]] Read<std::optional<std::int64_t>> whole(std::string_view key) const {

@@ -122,6 +122,7 @@ CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
                           ". Stop the host, and look with tarvo canvas verify " +
                           quotedCanvasID(sidecar.title) + ".";
         listing.condition = CanvasCondition::unreadable;
+        listing.revision = sidecar.revision;
         return listing;
     }
     listing.revision = loaded->projection.upToSeq;
@@ -206,7 +207,8 @@ CanvasCollection::Answer<std::string> EventLogCanvases::create(CanvasMaking canv
     const auto failed = [&](const std::string& reason) {
         return failure(troubles_.note(
             CanvasTroubles::ofWorkspace,
-            "The canvas " + quotedCanvasID(sidecar.title) + " could not be made: it cannot be saved", reason));
+            "The canvas " + quotedCanvasID(sidecar.title) + " could not be made: it cannot be saved",
+            reason));
     };
     if (const auto& saved = write.get(); !saved) return failed(saved.error().message());
     const auto recorded = store_.record(address(id), std::move(events), maker, {});

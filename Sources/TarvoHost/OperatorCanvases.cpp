@@ -170,11 +170,12 @@ OperatorCanvases::Lines OperatorCanvases::decide(const OperatorRequest& request)
                     std::to_string(applied->state.revision) + "." + behind(change->trouble));
     const auto words = "Nothing was changed, and the proposal still waits. " + refusalWords(change->outcome);
     if (!std::holds_alternative<CanvasApplyOutcome::Conflict>(change->outcome.value)) return failure(words);
-    return failure(fmt::format(
-        "{} It will not land any more: tarvo canvas reject {} {} drops it, and {} can propose again what still "
-        "makes sense.",
-        words, quotedCanvasID(found->name.title), request.id,
-        quotedCanvasID(proposal->envelope.actor.displayName)));
+    return failure(
+        fmt::format("{} It will not land any more: tarvo canvas reject {} {} drops it, and {} can propose "
+                    "again what still "
+                    "makes sense.",
+                    words, quotedCanvasID(found->name.title), request.id,
+                    quotedCanvasID(proposal->envelope.actor.displayName)));
 }
 
 OperatorCanvases::Lines OperatorCanvases::pause(const OperatorRequest& request) {

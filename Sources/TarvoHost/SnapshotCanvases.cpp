@@ -55,12 +55,11 @@ std::vector<CanvasListing> SnapshotCanvases::list() {
     }
     for (const auto& [sidecar, trouble] : library_.unreadable()) {
         const auto& made = sidecar.agentProvenance;
-        listings.push_back({sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "",
-                            sidecar.revision,
-                            "it cannot be read, and is left as it is: " + trouble +
-                                ". Stop the host, and look with tarvo canvas verify " +
-                                quotedCanvasID(sidecar.title) + ".",
-                            CanvasCondition::unreadable});
+        listings.push_back(
+            {sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "", sidecar.revision,
+             "it cannot be read, and is left as it is: " + trouble +
+                 ". Stop the host, and look with tarvo canvas verify " + quotedCanvasID(sidecar.title) + ".",
+             CanvasCondition::unreadable});
     }
     return listings;
 }
@@ -156,7 +155,8 @@ std::string SnapshotCanvases::lockedWords(const std::string& id) const {
     if (locked_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
     return "its workspace's choice of storage engine is not understood, so nobody knows whether the event "
            "log or the scene file counts, and nothing can be changed. The person can put the file "
-           ".canvas-engine.json right, or use the build that wrote it, and start the host again; tarvo status "
+           ".canvas-engine.json right, or use the build that wrote it, and start the host again; tarvo "
+           "status "
            "tells them what is wrong with it.";
 }
 

@@ -461,7 +461,8 @@ TEST_P(CanvasCollectionsTests, ThePictureHasTheBackgroundOfItsSceneFile) {
 }
 
 TEST_P(CanvasCollectionsTests, ACanvasThatCannotBeMadeIsToldWithItsReasonUntilOneCan) {
-    const auto request = MCPCreateCanvasRequest{workspaceID, {ada.id, ada.name, "canvas_create", {1}}, "Plan", true};
+    const auto request =
+        MCPCreateCanvasRequest{workspaceID, {ada.id, ada.name, "canvas_create", {1}}, "Plan", true};
     ASSERT_EQ(canvases().titles().size(), 0U);
     const auto directory = file("").parent_path();
     fs::rename(directory, directory.native() + "-away");

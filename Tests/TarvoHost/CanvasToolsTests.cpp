@@ -290,11 +290,12 @@ TEST_P(CanvasToolsTests, WhatComesToNothingIsNotToldAsDone) {
     };
     const std::string same = "Nothing looks different";
     EXPECT_EQ(detail("canvas_update_elements", {{"elements", {{{"id", "a"}, {"x", 5}}}}}).find(same), 0U);
-    EXPECT_EQ(detail("canvas_move_elements", {{"elementIds", {"a", "b"}}, {"dx", 0}, {"dy", 0}}).find(same), 0U);
-    EXPECT_EQ(detail("canvas_update_elements",
-                     {{"elements", {{{"id", "a"}, {"x", 5}}, {{"id", "b"}, {"x", 299}}}}})
-                  .find("Done"),
+    EXPECT_EQ(detail("canvas_move_elements", {{"elementIds", {"a", "b"}}, {"dx", 0}, {"dy", 0}}).find(same),
               0U);
+    EXPECT_EQ(
+        detail("canvas_update_elements", {{"elements", {{{"id", "a"}, {"x", 5}}, {{"id", "b"}, {"x", 299}}}}})
+            .find("Done"),
+        0U);
     // An id that was used again stands for the new element.
     change("Ada", "canvas_delete_elements", {{"elementIds", {"a"}}});
     draw({box("a", 700)});
@@ -308,16 +309,18 @@ TEST_P(CanvasToolsTests, WhatComesToNothingIsNotToldAsDone) {
 
 TEST_P(CanvasToolsTests, ACanvasThatCannotBeReadIsThereAndNotMadeAgain) {
     draw({box("a", 0)});
-    const auto path = running.paths().canvases() / workspaceID.text() /
-                      (canvasID + (GetParam() == CanvasStorageEngine::eventLog ? ".events.jsonl" : ".excalidraw"));
+    const auto path =
+        running.paths().canvases() / workspaceID.text() /
+        (canvasID + (GetParam() == CanvasStorageEngine::eventLog ? ".events.jsonl" : ".excalidraw"));
     const auto kept = path.native() + ".kept";
     running.stop();
     std::filesystem::rename(path, kept);
     std::filesystem::create_directory(path);
     ASSERT_EQ(running.start(), "");
     const auto isTold = [&](const std::string& words) {
-        EXPECT_NE(words.find("The canvas \"Plan\" exists, but its files cannot be read, so nothing was done."),
-                  std::string::npos)
+        EXPECT_NE(
+            words.find("The canvas \"Plan\" exists, but its files cannot be read, so nothing was done."),
+            std::string::npos)
             << words;
         EXPECT_NE(words.find("tarvo canvas verify \"Plan\""), std::string::npos) << words;
         EXPECT_EQ(words.find(running.paths().home.native()), std::string::npos) << words;
@@ -542,8 +545,9 @@ TEST_P(CanvasToolsTests, WhoMayOnlyLookIsToldSoAndACommentersChangesWaitForAnoth
     EXPECT_EQ(late.find("retry"), std::string::npos) << late;
     const auto person =
         running.ask({.operation = "canvas.decide", .id = worded, .canvas = canvasID, .flag = true}, 409);
-    EXPECT_NE(person.at("error").get<std::string>().find("tarvo canvas reject \"Plan\" " + worded + " drops it"),
-              std::string::npos)
+    EXPECT_NE(
+        person.at("error").get<std::string>().find("tarvo canvas reject \"Plan\" " + worded + " drops it"),
+        std::string::npos)
         << person;
     EXPECT_EQ(element("t").at("text"), "Ada's");
 

@@ -129,9 +129,9 @@ MCPToolOutcome createCanvas(const MCPCreationCall& call) {
         const auto made = call.canvases->createCanvas({admission->workspaceID, admission->provenance, title,
                                                        arguments.bool_("attachPreview").value_or(true)});
         if (made) return respondToCreate(call.name, *made);
-        return MCPToolOutcome::error(
-            fmt::format("{} made nothing. {} Your creation budget was still spent, so do not retry in a loop.",
-                        call.name, made.error()));
+        return MCPToolOutcome::error(fmt::format(
+            "{} made nothing. {} Your creation budget was still spent, so do not retry in a loop.", call.name,
+            made.error()));
     };
     const auto found = resolveCanvasCreateTarget(title, call.canvases->canvases(admission->workspaceID));
     return std::visit(overloaded{
@@ -219,7 +219,8 @@ MCPToolOutcome deleteCanvas(const MCPCreationCall& call) {
     const auto outcome = call.canvases->deleteCanvas(request->id, request->scope);
     if (!outcome)
         return MCPToolOutcome::error(
-            fmt::format("{} could not delete the canvas {}, which is still there. {}", call.name, request->id, outcome.error()));
+            fmt::format("{} could not delete the canvas {}, which is still there. {}", call.name, request->id,
+                        outcome.error()));
     return respondToClose(*outcome, request->id, request->scope, "canvas");
 }
 
