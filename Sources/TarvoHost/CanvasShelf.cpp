@@ -35,9 +35,8 @@ CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
 
 std::optional<std::string> CanvasShelf::blindness(const UUID& workspaceID) {
     if (place(workspaceID).fault.empty()) return std::nullopt;
-    return "The canvases of your workspace could not be looked through when the host started, so nobody "
-           "knows "
-           "which there are, and nothing was done. Make none in their place. " +
+    return "The canvases of your workspace could not be looked through, so nobody knows which there are, and "
+           "nothing was done. Make none in their place. " +
            std::string(CanvasTroubles::nextStep);
 }
 

@@ -98,17 +98,19 @@ MCPToolOutcome openBrowserWindow(const MCPCreationCall& call) {
     return window ? respondToWindow(*window, false) : notCreated(call.name, "window");
 }
 
-/// What is wrong with the arguments by the tool's schema.
-std::optional<std::string> schemaRefusal(const MCPCreationCall& call) {
+/// What is wrong with the types of the arguments by the tool's schema: a title that is none would make a
+/// canvas without one.
+std::optional<std::string> typeRefusal(const MCPCreationCall& call) {
     const auto& all = toolSchemas();
     const auto schema =
         std::find_if(all.begin(), all.end(), [&](const auto& each) { return each.name == call.name; });
-    return schema != all.end() ? schema->input.refusal(call.arguments) : std::nullopt;
+    return schema != all.end() ? schema->input.typeRefusal(call.arguments) : std::nullopt;
 }
 
 /// A title stands in lists, one to a line.
 std::optional<std::string> plainTitleRefusal(const JSONObject& arguments) {
-    for (const char32_t c : CodePoints(MCPToolArguments(arguments).text("title").value_or(""))) {
+    const auto title = MCPToolArguments(arguments).text("title").value_or("");
+    for (const char32_t c : CodePoints(title)) {
         if (isControl(c) || isLineSeparator(c))
             return "title must not contain control characters or line breaks. Nothing was done.";
     }
@@ -117,7 +119,7 @@ std::optional<std::string> plainTitleRefusal(const JSONObject& arguments) {
 
 MCPToolOutcome createCanvas(const MCPCreationCall& call) {
     const MCPToolArguments arguments(call.arguments);
-    auto refusal = schemaRefusal(call);
+    auto refusal = typeRefusal(call);
     if (!refusal) refusal = titleRefusal(call.arguments);
     if (!refusal) refusal = plainTitleRefusal(call.arguments);
     const auto admission = admitCall(call, std::move(refusal));
@@ -192,7 +194,7 @@ Result<DeleteCanvas, MCPToolOutcome> decodeDeleteCanvas(const MCPCreationCall& c
     if (!scope) return failure(scope.error());
     auto id = MCPToolArguments(call.arguments).text("canvasId");
     if (!id) return failure(MCPToolOutcome::error("canvasId must be a canvas id."));
-    if (auto refusal = schemaRefusal(call)) return failure(MCPToolOutcome::error(*std::move(refusal)));
+    if (auto refusal = typeRefusal(call)) return failure(MCPToolOutcome::error(*std::move(refusal)));
     return DeleteCanvas{*std::move(id), *scope};
 }
 

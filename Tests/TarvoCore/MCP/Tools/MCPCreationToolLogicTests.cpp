@@ -260,12 +260,6 @@ TEST_F(MCPCreationToolLogicTests, ACanvasOfTheTitleIsReturnedNotDuplicated) {
     EXPECT_FALSE(host.newCanvas->attachPreview);
 
     host.vanishedCanvases = {"c1"};
-    host.canvasFault = "It cannot be read.";
-    EXPECT_EQ(refusal("canvas_create", {{"title", "Workspace  Canvas"}}),
-              "canvas_create made nothing. It cannot be read.");
-    EXPECT_TRUE(refusal("canvas_create", {{"title", "quite another"}})
-                    .starts_with("canvas_create made nothing. It cannot be read. Your creation budget"));
-    host.canvasFault.reset();
     const auto remade = reply("canvas_create", {{"title", "Workspace  Canvas"}});
     EXPECT_EQ(*remade["title"], "Workspace  Canvas");
     EXPECT_TRUE(host.newCanvas->attachPreview);
@@ -306,6 +300,15 @@ TEST_F(MCPCreationToolLogicTests, ClosingNeedsScopeThenAnIdAndNoBudget) {
     EXPECT_EQ(host.governor, AgentCreationGovernor());
 }
 
+TEST_F(MCPCreationToolLogicTests, WhyACanvasCannotBeHadIsTold) {
+    host.listedCanvases = {{"c1", "Workspace Canvas", "canvas"}};
+    host.canvasFault = "It cannot be read.";
+    EXPECT_EQ(refusal("canvas_create", {{"title", "Workspace  Canvas"}}),
+              "canvas_create made nothing. It cannot be read.");
+    EXPECT_TRUE(refusal("canvas_create", {{"title", "quite another"}})
+                    .starts_with("canvas_create made nothing. It cannot be read. Your creation budget"));
+}
+
 TEST_F(MCPCreationToolLogicTests, ACanvasIsNotMadeOutOfArgumentsThatAreNotUnderstood) {
     const struct {
         const char* tool;
@@ -314,12 +317,10 @@ TEST_F(MCPCreationToolLogicTests, ACanvasIsNotMadeOutOfArgumentsThatAreNotUnders
     } cases[] = {
         {"canvas_create", {{"title", 5}}, "title must be of type string. Nothing was done."},
         {"canvas_create", {{"attachPreview", "no"}}, "attachPreview must be of type boolean."},
-        {"canvas_create", {{"titel", "Plan"}}, "There is no argument titel; those of this tool are title,"},
         {"canvas_create", {{"title", "a\nb"}}, "title must not contain control characters"},
         {"canvas_create", {{"title", std::string("a\0b", 3)}}, "title must not contain control characters"},
         {"canvas_create", {{"title", "a\xE2\x80\xA8 b"}}, "title must not contain control characters"},
         {"canvas_delete", {{"canvasId", 7}}, "canvasId must be a canvas id."},
-        {"canvas_delete", {{"canvasId", "c"}, {"force", true}}, "There is no argument force;"},
     };
     for (const auto& [tool, arguments, words] : cases)
         EXPECT_TRUE(refusal(tool, arguments).starts_with(words)) << refusal(tool, arguments);
