@@ -98,13 +98,18 @@ MCPToolOutcome openBrowserWindow(const MCPCreationCall& call) {
     return window ? respondToWindow(*window, false) : notCreated(call.name, "window");
 }
 
-/// What is wrong with the types of the arguments by the tool's schema: a title that is none would make a
+/// What is wrong with the types of the arguments that the tool knows: a title that is no text would make a
 /// canvas without one.
 std::optional<std::string> typeRefusal(const MCPCreationCall& call) {
-    const auto& all = toolSchemas();
-    const auto schema =
-        std::find_if(all.begin(), all.end(), [&](const auto& each) { return each.name == call.name; });
-    return schema != all.end() ? schema->input.typeRefusal(call.arguments) : std::nullopt;
+    for (const auto& schema : toolSchemas()) {
+        if (schema.name != call.name) continue;
+        JSONObject known;
+        for (const auto& property : schema.input.properties) {
+            if (const auto* value = call.arguments.find(property.name)) known.set(property.name, *value);
+        }
+        return schema.input.refusal(known);
+    }
+    return std::nullopt;
 }
 
 /// A title stands in lists, one to a line.
@@ -194,7 +199,6 @@ Result<DeleteCanvas, MCPToolOutcome> decodeDeleteCanvas(const MCPCreationCall& c
     if (!scope) return failure(scope.error());
     auto id = MCPToolArguments(call.arguments).text("canvasId");
     if (!id) return failure(MCPToolOutcome::error("canvasId must be a canvas id."));
-    if (auto refusal = typeRefusal(call)) return failure(MCPToolOutcome::error(*std::move(refusal)));
     return DeleteCanvas{*std::move(id), *scope};
 }
 

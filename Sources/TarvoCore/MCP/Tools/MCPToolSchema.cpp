@@ -20,13 +20,6 @@ bool isOfType(const JSONValue& value, std::string_view type) {
     return value.kind() == JSONKind::number;
 }
 
-const MCPToolInputSchema::Property* propertyNamed(const std::vector<MCPToolInputSchema::Property>& among,
-                                                  std::string_view name) {
-    const auto at =
-        std::find_if(among.begin(), among.end(), [&](const auto& each) { return each.name == name; });
-    return at != among.end() ? &*at : nullptr;
-}
-
 }  // namespace
 
 JSONObject MCPToolInputSchema::jsonObject() const {
@@ -43,19 +36,15 @@ JSONObject MCPToolInputSchema::jsonObject() const {
 
 std::optional<std::string> MCPToolInputSchema::refusal(const JSONObject& arguments) const {
     for (const auto& [name, value] : arguments) {
-        if (propertyNamed(properties, name) != nullptr) continue;
-        std::vector<std::string> known;
-        for (const auto& each : properties) known.push_back(each.name);
-        return fmt::format("There is no argument {}; those of this tool are {}. Nothing was done.",
-                           prefixOfCharacters(name, 64), fmt::join(known, ", "));
-    }
-    return typeRefusal(arguments);
-}
-
-std::optional<std::string> MCPToolInputSchema::typeRefusal(const JSONObject& arguments) const {
-    for (const auto& [name, value] : arguments) {
-        const auto* property = propertyNamed(properties, name);
-        if (property != nullptr && !value.isNull() && !isOfType(value, property->type))
+        const auto property = std::find_if(properties.begin(), properties.end(),
+                                           [&, &key = name](const auto& each) { return each.name == key; });
+        if (property == properties.end()) {
+            std::vector<std::string> known;
+            for (const auto& each : properties) known.push_back(each.name);
+            return fmt::format("There is no argument {}; those of this tool are {}. Nothing was done.",
+                               prefixOfCharacters(name, 64), fmt::join(known, ", "));
+        }
+        if (!value.isNull() && !isOfType(value, property->type))
             return fmt::format("{} must be of type {}. Nothing was done.", name, property->type);
     }
     return std::nullopt;

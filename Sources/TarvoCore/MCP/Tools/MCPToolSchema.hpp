@@ -31,8 +31,6 @@ struct MCPToolInputSchema {
     /// What is wrong with the arguments, in words for the model: one that is not known or of another type
     /// would otherwise go unheard. Missing ones are not looked for.
     [[nodiscard]] std::optional<std::string> refusal(const JSONObject& arguments) const;
-    /// The same of types alone.
-    [[nodiscard]] std::optional<std::string> typeRefusal(const JSONObject& arguments) const;
 
     bool operator==(const MCPToolInputSchema&) const = default;
 };
