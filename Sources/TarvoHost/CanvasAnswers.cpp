@@ -63,8 +63,28 @@ MCPToolOutcome doneBefore(const std::string& canvasID, const CanvasApplyOutcome:
     return MCPToolOutcome::ok(std::move(answer));
 }
 
+/// Whether the operation left every element that it names as it was, but for the marks of a change.
+bool leftAsItWas(const CanvasOperation& operation, const CanvasDocument& before,
+                 const CanvasDocument& after) {
+    if (!std::holds_alternative<CanvasOperation::UpdateElements>(operation.value) &&
+        !std::holds_alternative<CanvasOperation::MoveElements>(operation.value))
+        return false;
+    const auto targets = operation.targetIDs();
+    return std::all_of(targets.begin(), targets.end(), [&](const std::string& id) {
+        const auto* old = before.element(id);
+        const auto* now = after.element(id);
+        if (old == nullptr || now == nullptr) return false;
+        auto unmarked = *now;
+        unmarked.version = old->version;
+        unmarked.versionNonce = old->versionNonce;
+        unmarked.updated = old->updated;
+        return unmarked == *old;
+    });
+}
+
 MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& operation,
-                       const CanvasApplyOutcome::Applied& change, const std::string& trouble) {
+                       const CanvasDocument& before, const CanvasApplyOutcome::Applied& change,
+                       const std::string& trouble) {
     if (change.wasDoneBefore) return doneBefore(canvasID, change);
     const auto targets = operation.targetIDs();
     JSONObject answer{{"canvasId", canvasID}, {"status", "applied"}};
@@ -74,12 +94,23 @@ MCPToolOutcome applied(const std::string& canvasID, const CanvasOperation& opera
     const auto notes = CanvasAdvice::notes(change.state.document, targets);
     if (!notes.empty()) answer.set("advice", JSONArray(notes.begin(), notes.end()));
     setIf(answer, !trouble.empty(), "trouble", trouble);
-    answer.set("detail",
-               notes.empty()
-                   ? "Done. Pass this revision as expectedRevision with your next change."
-                   : "Done, but look at the advice: it tells what may not look as you meant it. Pass "
-                     "this revision as expectedRevision with your next change.");
+    std::string detail =
+        notes.empty() ? "Done." : "Done, but look at the advice: it tells what may not look as you meant it.";
+    if (leftAsItWas(operation, before, change.state.document))
+        detail = "Nothing looks different: everything was as you asked for already.";
+    answer.set("detail", detail + " Pass this revision as expectedRevision with your next change.");
     return MCPToolOutcome::ok(std::move(answer));
+}
+
+std::string refusalOf(const CanvasOperation& operation, const CanvasOperationRejection& rejection) {
+    const auto* present = std::get_if<CanvasOperationRejection::DuplicateElement>(&rejection.value);
+    if (present == nullptr || !std::holds_alternative<CanvasOperation::RestoreElements>(operation.value))
+        return rejection.message();
+    return fmt::format(
+        "Element {} is on the canvas, or stands twice in the list: there is nothing to restore. A deleted "
+        "element whose id was used for a new one does not come back, even once that one is deleted: draw it "
+        "anew, under another id.",
+        quotedCanvasID(present->id));
 }
 
 MCPToolOutcome proposed(const std::string& canvasID, std::int64_t revision,
@@ -174,23 +205,44 @@ JSONObject CanvasAnswers::proposal(const CanvasProposal& proposal) {
 }
 
 MCPToolOutcome CanvasAnswers::change(std::string_view tool, const std::string& canvasID,
-                                     std::int64_t revision, const CanvasOperation& operation,
+                                     const CanvasState& before, const CanvasOperation& operation,
                                      const CanvasChange& change) {
     const auto refused = [&](const std::string& words) {
         return MCPToolOutcome::error(fmt::format("{} changed nothing. {}", tool, words));
     };
     return std::visit(
         overloaded{[&](const CanvasApplyOutcome::Applied& done) {
-                       return applied(canvasID, operation, done, change.trouble);
+                       return applied(canvasID, operation, before.document, done, change.trouble);
                    },
                    [&](const CanvasApplyOutcome::Proposed& waits) {
-                       return proposed(canvasID, revision, waits, change.trouble);
+                       return proposed(canvasID, before.revision, waits, change.trouble);
                    },
                    [&](const CanvasApplyOutcome::Conflict& conflict) { return refused(conflict.message()); },
                    [&](const CanvasApplyOutcome::Rejected& rejected) {
-                       return refused(rejected.rejection.message());
+                       return refused(refusalOf(operation, rejected.rejection));
                    }},
         change.outcome.value);
+}
+
+MCPToolOutcome CanvasAnswers::approval(std::string_view tool, const std::string& canvasID,
+                                       const CanvasProposal& proposal, const CanvasChange& change) {
+    const auto waits = [&](const std::string& words) {
+        return MCPToolOutcome::error(
+            fmt::format("{} changed nothing, and the proposal still waits. {}", tool, words));
+    };
+    const auto& outcome = change.outcome.value;
+    if (const auto* rejected = std::get_if<CanvasApplyOutcome::Rejected>(&outcome))
+        return waits(rejected->rejection.message());
+    if (const auto* conflict = std::get_if<CanvasApplyOutcome::Conflict>(&outcome))
+        return waits(fmt::format(
+            "It was made at revision {}, and does not fit the canvas as it is by now, at revision {}{}. It "
+            "will "
+            "not land any more: drop it with canvas_reject_proposal, and ask {}, who made it, to read the "
+            "canvas again and propose what still makes sense.",
+            conflict->expected, conflict->current,
+            conflict->detail ? ": " + conflict->detail->description() : "",
+            quotedCanvasID(proposal.envelope.actor.displayName)));
+    return CanvasAnswers::change(tool, canvasID, {}, proposal.envelope.operation, change);
 }
 
 }  // namespace tarvo

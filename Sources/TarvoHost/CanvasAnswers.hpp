@@ -41,9 +41,14 @@ void setPage(JSONObject& answer, const std::vector<const CanvasElement*>& of, co
 
 [[nodiscard]] JSONObject proposal(const CanvasProposal& proposal);
 
-/// What became of a change that was asked for when the canvas was at that revision.
-[[nodiscard]] MCPToolOutcome change(std::string_view tool, const std::string& canvasID, std::int64_t revision,
-                                    const CanvasOperation& operation, const CanvasChange& change);
+/// What became of a change that was asked for when the canvas was like that.
+[[nodiscard]] MCPToolOutcome change(std::string_view tool, const std::string& canvasID,
+                                    const CanvasState& before, const CanvasOperation& operation,
+                                    const CanvasChange& change);
+
+/// The same of the approval of a proposal, which waits on where nothing was changed.
+[[nodiscard]] MCPToolOutcome approval(std::string_view tool, const std::string& canvasID,
+                                      const CanvasProposal& proposal, const CanvasChange& change);
 
 }  // namespace CanvasAnswers
 }  // namespace tarvo

@@ -59,7 +59,9 @@ void CanvasCatalogue::readCanvases(const WorkspaceRecord& workspace, CanvasStora
     for (const auto& each : scenes.failures) notices_.push_back(each.description() + ".");
     std::map<std::string, std::filesystem::path> sceneOf;
     for (auto& source : scenes.sources) sceneOf.emplace(source.token, std::move(source.file));
-    if (engine == CanvasStorageEngine::eventLog) {
+    if (engine == CanvasStorageEngine::snapshot) {
+        sceneOf.merge(scenes.obstructed);
+    } else {
         for (const auto& token : CanvasStoreLayout::canvasTokens(root(), workspace.id))
             sceneOf.try_emplace(token, *files_.sceneURL(token, workspace.id));
     }

@@ -19,6 +19,7 @@
 #include "Platform/UUID.hpp"
 #include "TarvoHost/CanvasCondition.hpp"
 #include "TarvoHost/CanvasSidecarFaults.hpp"
+#include "TarvoHost/CanvasTroubles.hpp"
 
 namespace tarvo {
 
@@ -29,7 +30,7 @@ struct CanvasListing {
     /// The agent that created it; empty for a person's.
     std::string createdBy;
     std::int64_t revision = 0;
-    /// What keeps it from being changed; empty when nothing does.
+    /// What keeps it from being changed, for the person; empty when nothing does.
     std::string trouble{};
     /// The same for a list; not part of the JSON form.
     CanvasCondition condition = CanvasCondition::clean;
@@ -48,7 +49,7 @@ struct CanvasSight {
     std::string title;
     CanvasState state;
     std::vector<CanvasProposal> proposals;
-    /// What keeps it from being changed; empty when nothing does.
+    /// What keeps it from being changed, without a path; empty when nothing does.
     std::string trouble{};
     /// What cannot be told of it, in sentences; empty when all can.
     std::string sidecarTrouble{};
@@ -71,7 +72,8 @@ struct CanvasChange {
 };
 
 /// The canvases of one workspace, whatever stores them. What is answered as done is on disk. Any thread may
-/// call. Failures are told in words for a model or a person.
+/// call. Failures are told in words for a model or a person, without paths: those are in the listings, and in
+/// `troubles`.
 class CanvasCollection {
   public:
     /// The idempotency keys of approvals begin so, in the scope of whoever proposed: no request may bring
@@ -102,11 +104,26 @@ class CanvasCollection {
     virtual Answer<CanvasChange> approve(const std::string& id, const std::string& proposalID,
                                          const CanvasActor& by, CanvasGovernorDesk* governor) = 0;
     virtual Answer<void> reject(const std::string& id, const std::string& proposalID) = 0;
+    /// A canvas that cannot be read is not removed.
     virtual Answer<void> remove(const std::string& id) = 0;
     /// What a person should see to, one line each.
-    [[nodiscard]] HostNotices notices() const { return sidecarFaults_.notices(); }
+    [[nodiscard]] HostNotices notices() const {
+        auto notices = troubles_.list();
+        for (auto& line : sidecarFaults_.notices()) notices.push_back(std::move(line));
+        return notices;
+    }
 
   protected:
+    /// About a canvas that is there all the same.
+    [[nodiscard]] static std::string unreadable(const std::string& title) {
+        const auto name = quotedCanvasID(title);
+        return "The canvas " + name +
+               " exists, but its files cannot be read, so nothing was done. Do not make another in its "
+               "place. "
+               "Tell the user: tarvo status says what is wrong with which file, and with the host stopped "
+               "tarvo canvas verify " +
+               name + " looks closer.";
+    }
     [[nodiscard]] static std::string noCanvas(const std::string& id) {
         return "There is no canvas \"" + id + "\" in this workspace.";
     }
@@ -134,6 +151,7 @@ class CanvasCollection {
     }
 
     CanvasSidecarFaults sidecarFaults_;
+    CanvasTroubles troubles_;
 };
 
 }  // namespace tarvo

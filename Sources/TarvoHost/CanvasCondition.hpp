@@ -19,6 +19,8 @@ enum class CanvasCondition {
     logUnused,
     /// Title, roles or what waits cannot be told; the drawing can.
     sidecarUnreadable,
+    /// The log cannot be appended to.
+    readOnly,
     unreadable
 };
 template <>
@@ -30,6 +32,7 @@ inline constexpr auto wire<CanvasCondition> =
                             {CanvasCondition::moveUnfinished, "moveUnfinished"},
                             {CanvasCondition::logUnused, "logUnused"},
                             {CanvasCondition::sidecarUnreadable, "sidecarUnreadable"},
+                            {CanvasCondition::readOnly, "readOnly"},
                             {CanvasCondition::unreadable, "unreadable"}});
 
 }  // namespace tarvo

@@ -78,8 +78,7 @@ const std::vector<Member> members{
     {"endArrowhead", JSONKind::string, lineTypes},
     {"name", JSONKind::string, {"frame"}},
 };
-/// What the canvas itself keeps: an element that was read somewhere may bring it along, and it does not
-/// count.
+/// What the canvas itself keeps.
 const Words keptByCanvas{"isDeleted", "version",      "versionNonce",      "updated",
                          "index",     "originalText", "lastCommittedPoint"};
 /// What ties two elements together, and would do so from one side only.
@@ -115,11 +114,21 @@ std::string_view named(JSONKind kind) {
     }
 }
 
+bool isWithinLimit(double number) {
+    return std::abs(number) <= CanvasElementDraft::numberLimit;
+}
+
+std::string withinLimit() {
+    return fmt::format("from {} to {}", -CanvasElementDraft::numberLimit, CanvasElementDraft::numberLimit);
+}
+
 Trouble troubleWith(const Member& member, const JSONValue& value) {
     if (value.kind() != member.kind) return fmt::format("{} must be {}", member.name, named(member.kind));
     if (!member.values.empty() && !holds(member.values, *value.stringValue()))
         return fmt::format("{} must be one of {}", member.name, fmt::join(member.values, ", "));
     const auto number = value.doubleValue();
+    if (number && member.name != "seed" && !isWithinLimit(*number))
+        return fmt::format("{} must be {}", member.name, withinLimit());
     if (holds(positives, member.name) && *number <= 0) return fmt::format("{} must be above 0", member.name);
     if (member.name == "opacity" && (*number < 0 || *number > 100)) return "opacity must be from 0 to 100";
     if (member.name == "groupIds") {
@@ -142,10 +151,15 @@ Trouble unknownMember(std::string_view name, std::string_view type) {
 /// Leaves of a description what an element of that type is made from.
 Trouble sift(JSONObject& object, std::string_view type) {
     const auto described = object;
+    Words kept;
     for (const auto& [name, value] : described) {
         const bool isEmpty = value.isNull() || (value.arrayValue() != nullptr && value.arrayValue()->empty());
-        if (value.isNull() || holds(keptByCanvas, name) || (holds(bindings, name) && isEmpty)) {
+        if (value.isNull() || (holds(bindings, name) && isEmpty)) {
             object.erase(name);
+            continue;
+        }
+        if (holds(keptByCanvas, name)) {
+            kept.push_back(name);
             continue;
         }
         if (holds(bindings, name))
@@ -160,7 +174,8 @@ Trouble sift(JSONObject& object, std::string_view type) {
         if (member == members.end() || !fits(*member, type)) return unknownMember(name, type);
         if (auto trouble = troubleWith(*member, value)) return trouble;
     }
-    return std::nullopt;
+    if (kept.empty()) return std::nullopt;
+    return fmt::format("the canvas keeps {} itself; leave that out", fmt::join(kept, ", "));
 }
 
 double number(const JSONObject& object, std::string_view key, double otherwise) {
@@ -219,6 +234,8 @@ Trouble completeStroke(JSONObject& object, std::string_view type) {
         if (!point)
             return "every entry of points must be a pair [x, y] of numbers, measured from the element's x "
                    "and y";
+        if (!isWithinLimit(point->width) || !isWithinLimit(point->height))
+            return "every number in points must be " + withinLimit();
         points.push_back(*point);
     }
     // A line begins where the element is; the format wants its first point to say so.

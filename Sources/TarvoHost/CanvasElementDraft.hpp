@@ -16,6 +16,9 @@ namespace tarvo {
 namespace CanvasElementDraft {
 
 inline constexpr std::size_t idCharacterLimit = 128;
+/// No number in a description lies further from 0, but for a seed: sums of them stay finite, and exact to a
+/// millionth.
+inline constexpr double numberLimit = 1e9;
 
 struct Place {
     /// In the list.

@@ -1,7 +1,9 @@
 #include "TarvoHost/CanvasShelf.hpp"
 
+#include <cerrno>
 #include <utility>
 
+#include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
 #include "TarvoHost/EventLogCanvases.hpp"
 #include "TarvoHost/SnapshotCanvases.hpp"
@@ -12,14 +14,30 @@ CanvasShelf::CanvasShelf(const std::filesystem::path& root, const AgentDirectory
                          const Clock& clock, HostTroubles& troubles)
     : directory_(directory), clock_(clock), troubles_(troubles), files_(root), store_(files_, clock) {}
 
-CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
-    const auto place = [&]() -> Place& {
+CanvasShelf::Place& CanvasShelf::place(const UUID& workspaceID) {
+    const auto find = [&]() -> Place& {
         const std::lock_guard lock(mutex_);
         return places_[workspaceID];
     };
-    auto& found = place();
-    std::call_once(found.isRead, [&] { found.collection = readFromDisk(workspaceID); });
-    return *found.collection;
+    auto& found = find();
+    std::call_once(found.isRead, [&] {
+        const auto directory = CanvasStoreLayout::workspaceDirectory(files_.root(), workspaceID);
+        const auto entries = listDirectory(directory);
+        if (!entries && entries.error().code != ENOENT) found.fault = entries.error().message();
+        found.collection = readFromDisk(workspaceID);
+    });
+    return found;
+}
+
+CanvasCollection& CanvasShelf::collection(const UUID& workspaceID) {
+    return *place(workspaceID).collection;
+}
+
+std::optional<std::string> CanvasShelf::blindness(const UUID& workspaceID) {
+    if (place(workspaceID).fault.empty()) return std::nullopt;
+    return "The canvases of your workspace could not be looked through, so nobody knows which there are, and "
+           "nothing was done. Make none in their place. " +
+           std::string(CanvasTroubles::nextStep);
 }
 
 std::unique_ptr<CanvasCollection> CanvasShelf::readFromDisk(const UUID& workspaceID) {
@@ -46,38 +64,36 @@ std::vector<MCPTitledCandidate> CanvasShelf::canvases(const UUID& workspaceID) {
     return candidates;
 }
 
-std::optional<MCPCreatedSurface> CanvasShelf::canvas(const std::string& id, const UUID& workspaceID) {
+CanvasShelf::Answer<std::optional<MCPCreatedSurface>> CanvasShelf::canvas(const std::string& id,
+                                                                          const UUID& workspaceID) {
     auto& held = collection(workspaceID);
     const auto title = held.title(id);
     if (!title) return std::nullopt;
+    if (const auto sight = held.read(id); !sight) return failure(sight.error());
     return MCPCreatedSurface{id, *title, workspaceID, held.provenance(id), false};
 }
 
-std::optional<MCPCreatedSurface> CanvasShelf::createCanvas(const MCPCreateCanvasRequest& request) {
+CanvasShelf::Answer<std::optional<MCPCreatedSurface>> CanvasShelf::createCanvas(
+    const MCPCreateCanvasRequest& request) {
     if (!directory_.hasWorkspace(request.workspaceID)) return std::nullopt;
+    if (auto blind = blindness(request.workspaceID)) return failure(*std::move(blind));
     // Its maker draws on it; other agents propose, until the person lets them draw too.
     const auto made = collection(request.workspaceID)
                           .create({.title = request.title.value_or(""),
                                    .provenance = request.provenance,
                                    .grants = {{request.provenance.agentID.text(), CanvasRole::editor}},
                                    .defaultRole = CanvasRole::commenter});
-    if (!made) {
-        troubles_.add(made.error());
-        return std::nullopt;
-    }
+    if (!made) return failure(made.error());
     return canvas(*made, request.workspaceID);
 }
 
-Result<MCPSurfaceCloseOutcome, std::string> CanvasShelf::deleteCanvas(const std::string& id,
+CanvasShelf::Answer<MCPSurfaceCloseOutcome> CanvasShelf::deleteCanvas(const std::string& id,
                                                                       const UUID& scope) {
     auto& held = collection(scope);
     if (!held.title(id))
         return holderOf(id) != nullptr ? MCPSurfaceCloseOutcome::outOfScope
                                        : MCPSurfaceCloseOutcome::notFound;
-    if (auto removed = held.remove(id); !removed) {
-        troubles_.add(removed.error());
-        return failure(removed.error());
-    }
+    if (auto removed = held.remove(id); !removed) return failure(removed.error());
     return MCPSurfaceCloseOutcome::closed;
 }
 
@@ -96,10 +112,17 @@ std::vector<CanvasListing> CanvasShelf::list() {
 
 HostNotices CanvasShelf::repairs() {
     HostNotices notices;
-    for (const auto& task : store_.pendingRepairs())
-        notices.push_back("Canvas " + task.canvasID + ": " + CanvasRepairTask::description(task.kind) + ".");
     for (const auto& workspace : directory_.workspaces()) {
-        for (auto& notice : collection(workspace.id).notices()) notices.push_back(std::move(notice));
+        const auto& fault = place(workspace.id).fault;
+        if (!fault.empty())
+            notices.push_back("The canvases of workspace " + workspace.name +
+                              " could not be looked through: " + fault +
+                              ". Start the host again once they can.");
+        for (auto& line : collection(workspace.id).notices()) notices.push_back(std::move(line));
+    }
+    for (const auto& task : store_.pendingRepairs()) {
+        if (std::holds_alternative<CanvasRepairTask::LogStopped>(task.kind)) continue;
+        notices.push_back("Canvas " + task.canvasID + ": " + CanvasRepairTask::description(task.kind) + ".");
     }
     return notices;
 }

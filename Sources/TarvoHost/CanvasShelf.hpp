@@ -27,10 +27,9 @@ class CanvasShelf final : public MCPCanvasCreating {
                 HostTroubles& troubles);
 
     std::vector<MCPTitledCandidate> canvases(const UUID& workspaceID) override;
-    std::optional<MCPCreatedSurface> canvas(const std::string& id, const UUID& workspaceID) override;
-    std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) override;
-    Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id,
-                                                             const UUID& scope) override;
+    Answer<std::optional<MCPCreatedSurface>> canvas(const std::string& id, const UUID& workspaceID) override;
+    Answer<std::optional<MCPCreatedSurface>> createCanvas(const MCPCreateCanvasRequest& request) override;
+    Answer<MCPSurfaceCloseOutcome> deleteCanvas(const std::string& id, const UUID& scope) override;
 
     /// The canvases of the workspace; it must be one of the directory's.
     [[nodiscard]] CanvasCollection& collection(const UUID& workspaceID);
@@ -41,7 +40,9 @@ class CanvasShelf final : public MCPCanvasCreating {
 
     [[nodiscard]] std::optional<std::string> title(const std::string& id);
     [[nodiscard]] std::vector<CanvasListing> list();
-    /// What the stores want a person to see to.
+    /// Why nobody knows which canvases the workspace has, in words for a model; nothing when it is known.
+    [[nodiscard]] std::optional<std::string> blindness(const UUID& workspaceID);
+    /// What the stores want a person to see to, beside what the list tells.
     [[nodiscard]] HostNotices repairs();
 
   private:
@@ -55,7 +56,10 @@ class CanvasShelf final : public MCPCanvasCreating {
     struct Place {
         std::once_flag isRead;
         std::unique_ptr<CanvasCollection> collection;
+        /// Why its directory could not be looked through; empty when it could, or was not there.
+        std::string fault;
     };
+    [[nodiscard]] Place& place(const UUID& workspaceID);
     [[nodiscard]] std::unique_ptr<CanvasCollection> readFromDisk(const UUID& workspaceID);
 
     std::mutex mutex_;

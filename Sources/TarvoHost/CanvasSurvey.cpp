@@ -46,13 +46,11 @@ void CanvasSurvey::readSnapshot(const CanvasCatalogue& catalogue) {
     const auto log = *CanvasEventLog::url(catalogue.root(), canvas.token, canvas.name.workspaceID);
     condition = fileExists(log) ? CanvasCondition::logUnused : CanvasCondition::noLog;
     projection.title = canvas.name.title;
-    const auto text = readFile(canvas.scene, CanvasFileStore::maxSceneBytes);
-    auto document = text ? CanvasDocument::decode(*text) : Result<CanvasDocument, CanvasDocumentError>{};
-    if (text && document) {
+    if (auto document = CanvasFileStore::readScene(canvas.scene)) {
         projection.elements = std::move(document->elements);
     } else {
         condition = CanvasCondition::unreadable;
-        trouble = text ? canvas.scene.native() + ": " + document.error().message() : text.error().message();
+        trouble = std::move(document).error();
     }
 }
 
@@ -93,6 +91,8 @@ std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine e
             return "log not in use";
         case CanvasCondition::sidecarUnreadable:
             return "sidecar cannot be read: see verify";
+        case CanvasCondition::readOnly:
+            return "cannot be written";
         case CanvasCondition::unreadable:
             return "cannot be read: see verify";
     }
@@ -109,7 +109,8 @@ CanvasSurveyListing CanvasSurvey::listing() const {
             projection.upToSeq,
             static_cast<std::int64_t>(projection.liveElements().size()),
             condition,
-            words(condition, canvas.engine, tornBytes)};
+            words(condition, canvas.engine, tornBytes),
+            trouble};
 }
 
 Result<CanvasDocument, std::string> CanvasSurvey::scene() const {

@@ -31,6 +31,8 @@ struct CanvasSurveyListing {
     CanvasCondition condition = CanvasCondition::clean;
     /// The condition in a person's words, short.
     std::string state;
+    /// The same at length; empty when there is nothing to tell.
+    std::string trouble{};
 };
 template <>
 inline constexpr auto wire<CanvasSurveyListing> = record(
@@ -39,7 +41,8 @@ inline constexpr auto wire<CanvasSurveyListing> = record(
     required("workspaceName", &CanvasSurveyListing::workspaceName),
     required("engine", &CanvasSurveyListing::engine), required("revision", &CanvasSurveyListing::revision),
     required("elementCount", &CanvasSurveyListing::elementCount),
-    required("condition", &CanvasSurveyListing::condition), required("state", &CanvasSurveyListing::state));
+    required("condition", &CanvasSurveyListing::condition), required("state", &CanvasSurveyListing::state),
+    absentWhenEmpty("trouble", &CanvasSurveyListing::trouble));
 
 /// One canvas of a stopped host, as its files tell. Taking it changes no file.
 struct CanvasSurvey {

@@ -79,7 +79,8 @@ std::vector<MCPToolSchema> schemas() {
         MCPToolSchema::ofTool(
             "canvas_delete_elements", write,
             "Take elements off a canvas; the labels in them go too. They are kept as deleted and come back "
-            "with canvas_restore_elements, which is the inverse. This does not delete the canvas: that is "
+            "with canvas_restore_elements, which is the inverse, as long as nothing new is drawn under their "
+            "ids. This does not delete the canvas: that is "
             "canvas_delete.",
             changing({elementIDs}, {"elementIds"})),
         MCPToolSchema::ofTool(
@@ -111,7 +112,7 @@ std::vector<MCPToolSchema> schemas() {
         MCPToolSchema::ofTool(
             "canvas_restore_elements", write,
             "Bring elements back that canvas_delete_elements took off the canvas. canvas_get_state with "
-            "deleted true lists those that can come back.",
+            "deleted true lists those that can come back: one whose id was used for something new cannot.",
             changing({elementIDs}, {"elementIds"})),
         MCPToolSchema::ofTool(
             "canvas_query_region", read,
@@ -144,7 +145,8 @@ std::vector<MCPToolSchema> schemas() {
         MCPToolSchema::ofTool(
             "canvas_approve_proposal", write,
             "Let a proposed change land. You need the role editor or owner on the canvas, and cannot approve "
-            "a proposal of your own. Look at what it does first: canvas_list_proposals tells.",
+            "a proposal of your own. Look at what it does first: canvas_list_proposals tells. One that does "
+            "not fit the canvas any more waits on until canvas_reject_proposal drops it.",
             {{canvasID, Property{"proposalId", "string", "The proposal's id, from canvas_list_proposals."}},
              {"canvasId", "proposalId"}}),
         MCPToolSchema::ofTool(

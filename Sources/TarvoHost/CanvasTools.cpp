@@ -66,7 +66,9 @@ struct Call {
         const auto* value = argument(key);
         if (value == nullptr) return std::optional<double>();
         const auto found = value->doubleValue();
-        if (!found || !std::isfinite(*found)) return refuse(fmt::format("{} must be a number.", key));
+        if (!found || !(std::abs(*found) <= CanvasElementDraft::numberLimit))
+            return refuse(fmt::format("{} must be a number from {} to {}. Nothing was done.", key,
+                                      -CanvasElementDraft::numberLimit, CanvasElementDraft::numberLimit));
         return found;
     }
     [[nodiscard]] Read<std::optional<std::int64_t>> whole(std::string_view key) const {
@@ -106,43 +108,20 @@ struct Call {
     }
 };
 
-bool isOfType(const JSONValue& value, std::string_view type) {
-    if (type == "string") return value.kind() == JSONKind::string;
-    if (type == "array") return value.kind() == JSONKind::array;
-    if (type == "boolean") return value.kind() == JSONKind::boolean;
-    return value.kind() == JSONKind::number;
-}
-
-/// What is wrong with the arguments by the tool's schema, if anything is: one that is not known or of another
-/// type would otherwise go unheard.
-std::optional<std::string> troubleWith(const JSONObject& arguments, const MCPToolInputSchema& schema) {
-    for (const auto& [name, value] : arguments) {
-        const auto property = std::find_if(schema.properties.begin(), schema.properties.end(),
-                                           [&, &key = name](const auto& each) { return each.name == key; });
-        if (property == schema.properties.end()) {
-            std::vector<std::string> known;
-            for (const auto& each : schema.properties) known.push_back(each.name);
-            return fmt::format("There is no argument {}; those of this tool are {}. Nothing was done.",
-                               prefixOfCharacters(name, 64), fmt::join(known, ", "));
-        }
-        if (!value.isNull() && !isOfType(value, property->type))
-            return fmt::format("{} must be of type {}. Nothing was done.", name, property->type);
-    }
-    return std::nullopt;
-}
-
 Read<Call> opened(const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller,
                   CanvasShelf& shelf) {
     const auto scope = MCPScopeRefusal::resolve(&caller, tool);
     if (!scope) return failure(scope.error());
     for (const auto& schema : CanvasTools::toolSchemas()) {
         if (schema.name != tool) continue;
-        if (auto trouble = troubleWith(arguments, schema.input)) return refuse(*std::move(trouble));
+        if (auto trouble = schema.input.refusal(arguments)) return refuse(*std::move(trouble));
     }
     const auto id = MCPToolArguments(arguments).text("canvasId");
     if (!id) return refuse("canvasId must be a canvas id.");
     auto& canvases = shelf.collection(*scope);
-    if (!canvases.title(*id))
+    const auto isThere = canvases.title(*id).has_value();
+    if (auto blind = isThere ? std::nullopt : shelf.blindness(*scope)) return refuse(*std::move(blind));
+    if (!isThere)
         return refuse(
             fmt::format("There is no canvas \"{}\" in your workspace. It may have been deleted, or "
                         "belong to another workspace. canvas_create with the title that the user "
@@ -210,6 +189,11 @@ void fitBox(CanvasElementPatch& patch, const CanvasElement& element) {
 
 /// Why the patch does not suit the element, if it does not.
 std::optional<std::string> misfit(const CanvasElementPatch& patch, const CanvasElement& element) {
+    for (const auto& number : {patch.x, patch.y, patch.width, patch.height, patch.angle}) {
+        if (std::abs(number.value_or(0)) > CanvasElementDraft::numberLimit)
+            return fmt::format("every number must be from {} to {}", -CanvasElementDraft::numberLimit,
+                               CanvasElementDraft::numberLimit);
+    }
     const bool isStroke = element.type == "line" || element.type == "arrow" || element.type == "freedraw";
     if (isStroke && (patch.width || patch.height))
         return fmt::format(
@@ -334,13 +318,13 @@ MCPToolOutcome change(const Call& call, Read<CanvasOperation> operation, bool ne
             "idempotencyKey must not begin with \"{}\": such keys name the approvals of proposals. "
             "Nothing was done; choose another key.",
             CanvasCollection::approvalKeyPrefix));
-    const auto revisionNow =
-        call.canvases.read(call.canvasID).map([](const CanvasSight& sight) { return sight.state.revision; });
-    if (!revisionNow) return MCPToolOutcome::error(revisionNow.error());
-    const auto present = *revisionNow;
+    const auto sight = call.canvases.read(call.canvasID);
+    if (!sight) return MCPToolOutcome::error(sight.error());
+    const auto& before = sight->state;
+    const auto present = before.revision;
     // Nobody can have seen it: a proposal for it would wait for good.
     if (*revision && **revision > present)
-        return CanvasAnswers::change(call.tool, call.canvasID, present, *operation,
+        return CanvasAnswers::change(call.tool, call.canvasID, before, *operation,
                                      {{CanvasApplyOutcome::Conflict{present, **revision}}});
 
     // Without a revision the change is for whatever is there now: what is new meets nothing that is there.
@@ -354,7 +338,7 @@ MCPToolOutcome change(const Call& call, Read<CanvasOperation> operation, bool ne
                                 .idempotencyKey = key};
     const auto change = call.canvases.submit(call.canvasID, std::move(submission));
     if (!change) return MCPToolOutcome::error(change.error());
-    return CanvasAnswers::change(call.tool, call.canvasID, present, *operation, *change);
+    return CanvasAnswers::change(call.tool, call.canvasID, before, *operation, *change);
 }
 
 // Reading
@@ -514,9 +498,9 @@ MCPToolOutcome decideProposal(const Call& call, bool approves) {
     }
     const auto change = call.canvases.approve(call.canvasID, *id, actor, &call.shelf.governor());
     if (!change) return MCPToolOutcome::error(change.error());
-    const CanvasOperation none{};
-    return CanvasAnswers::change(call.tool, call.canvasID, sight->state.revision,
-                                 proposal != nullptr ? proposal->envelope.operation : none, *change);
+    // It waited when the canvas was read, or else came back since.
+    return CanvasAnswers::approval(call.tool, call.canvasID,
+                                   proposal != nullptr ? *proposal : CanvasProposal{}, *change);
 }
 
 }  // namespace

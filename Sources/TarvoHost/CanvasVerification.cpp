@@ -245,6 +245,8 @@ class Examination {
 
     void examineScene() {
         const bool isDerived = canvas_.engine == CanvasStorageEngine::eventLog;
+        if (const auto what = CanvasFileStore::obstruction(canvas_.scene); what && !isDerived)
+            return find(Kind::damage, canvas_.scene, *what);
         const auto text = readFile(canvas_.scene, CanvasFileStore::maxSceneBytes);
         if (!text && text.error().code == ENOENT)
             return find(Kind::note, canvas_.scene,

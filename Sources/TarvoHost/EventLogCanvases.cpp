@@ -25,12 +25,6 @@ std::string blockedWords(const CanvasEventLogStop& stop) {
            " The person can mend it with the host stopped: tarvo canvas verify, then tarvo canvas recover.";
 }
 
-std::string words(const CanvasStoreError& error) {
-    if (const auto* blocked = std::get_if<CanvasStoreError::CanvasRequiresRecovery>(&error.value))
-        return notChanged + blockedWords(blocked->stop);
-    return "The canvas could not be used: " + error.message() + ".";
-}
-
 }  // namespace
 
 EventLogCanvases::EventLogCanvases(CanvasStore& store, CanvasFileStore& files, const UUID& workspaceID,
@@ -73,6 +67,19 @@ std::optional<CanvasSidecar> EventLogCanvases::sidecar(const std::string& id) {
     return found != sidecars_.end() ? std::optional(found->second) : std::nullopt;
 }
 
+/// "The canvas "Plan"", to begin a sentence with.
+std::string EventLogCanvases::named(const std::string& id) {
+    return "The canvas " + quotedCanvasID(title(id).value_or(id));
+}
+
+/// Why a change of the canvas failed.
+std::string EventLogCanvases::words(const std::string& id, const CanvasStoreError& error) {
+    if (const auto* blocked = std::get_if<CanvasStoreError::CanvasRequiresRecovery>(&error.value))
+        return notChanged + blockedWords(blocked->stop);
+    return troubles_.note(id, named(id) + " could not be written, and nothing of it was changed",
+                          error.message());
+}
+
 std::optional<EventLogCanvases::Hindrance> EventLogCanvases::hindrance(const CanvasLoadResult& loaded) const {
     if (unfinished_.count(CanvasIdentifier::sanitized(loaded.canvasID).value_or("")) > 0)
         return Hindrance{CanvasCondition::moveUnfinished,
@@ -87,16 +94,24 @@ std::optional<EventLogCanvases::Hindrance> EventLogCanvases::hindrance(const Can
             "was interrupted. So nothing of it is shown, and nothing can be changed before the "
             "person has moved its scene into an event log with the host stopped: tarvo canvas "
             "migrate."};
+    if (loaded.appendFault)
+        return Hindrance{CanvasCondition::readOnly,
+                         "its event log cannot be written to, so nothing can be changed before the person "
+                         "has seen to it; tarvo status tells them the reason.",
+                         "its event log cannot be written to, so nothing can be changed: " +
+                             loaded.appendFault->message() + ". The next change tries again."};
     return std::nullopt;
 }
 
-/// Why nothing can be done to the canvas; empty when something can.
+/// Why nothing can be done to the canvas; empty when something can, or may: a log that could not be written
+/// to is tried again.
 std::string EventLogCanvases::refusal(const std::string& id) {
-    if (!sidecar(id)) return noCanvas(id);
+    const auto known = sidecar(id);
+    if (!known) return noCanvas(id);
     const auto loaded = store_.load(address(id));
-    if (!loaded) return words(loaded.error());
+    if (!loaded) return unreadable(known->title);
     const auto why = hindrance(*loaded);
-    return why ? notChanged + why->words : "";
+    return why && why->condition != CanvasCondition::readOnly ? notChanged + why->words : "";
 }
 
 CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
@@ -104,13 +119,16 @@ CanvasListing EventLogCanvases::listing(const CanvasSidecar& sidecar) {
     CanvasListing listing{sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "", 0};
     const auto loaded = store_.load(address(sidecar.id));
     if (!loaded) {
-        listing.trouble = loaded.error().message();
+        listing.trouble = "it cannot be read, and is left as it is: " + loaded.error().message() +
+                          ". Stop the host, and look with tarvo canvas verify " +
+                          quotedCanvasID(sidecar.title) + ".";
         listing.condition = CanvasCondition::unreadable;
+        listing.revision = sidecar.revision;
         return listing;
     }
     listing.revision = loaded->projection.upToSeq;
     if (auto why = hindrance(*loaded)) {
-        listing.trouble = std::move(why->words);
+        listing.trouble = std::move(why->detail.empty() ? why->words : why->detail);
         listing.condition = why->condition;
     }
     tellSidecar(listing);
@@ -152,7 +170,7 @@ CanvasCollection::Answer<CanvasSight> EventLogCanvases::read(const std::string& 
     if (!known) return failure(noCanvas(id));
     const auto loaded = store_.load(address(id));
     auto state = store_.state(address(id));
-    if (!loaded || !state) return failure(words(loaded ? state.error() : loaded.error()));
+    if (!loaded || !state) return failure(unreadable(known->title));
     const auto why = hindrance(*loaded);
     return CanvasSight{known->title, *std::move(state), known->proposals, why ? why->words : "",
                        sidecarFaults_.words(id)};
@@ -189,13 +207,19 @@ CanvasCollection::Answer<std::string> EventLogCanvases::create(CanvasMaking canv
     // The sidecar first: without events the canvas is one that nobody may change yet; without a sidecar its
     // maker would be lost.
     const auto write = files_.save(record, workspaceID_);
-    if (const auto& saved = write.get(); !saved)
-        return failure("The canvas could not be saved: " + saved.error().message() + ".");
+    const auto failed = [&](const std::string& reason) {
+        return failure(troubles_.note(
+            CanvasTroubles::ofWorkspace,
+            "The canvas " + quotedCanvasID(sidecar.title) + " could not be made: it cannot be saved",
+            reason));
+    };
+    if (const auto& saved = write.get(); !saved) return failed(saved.error().message());
     const auto recorded = store_.record(address(id), std::move(events), maker, {});
     if (!recorded) {
         store_.remove(address(id)).wait();
-        return failure(words(recorded.error()));
+        return failed(recorded.error().message());
     }
+    troubles_.settle(id);
     const std::lock_guard lock(sidecarMutex_);
     sidecars_.emplace(id, std::move(sidecar));
     return id;
@@ -208,7 +232,8 @@ CanvasCollection::Answer<std::string> EventLogCanvases::changeSidecar(
     if (!changed || !by(*changed)) return "";
     const auto write = files_.saveSidecar(*changed, workspaceID_);
     const auto& saved = write.get();
-    if (!saved) return failure("The canvas's sidecar could not be saved: " + saved.error().message() + ".");
+    if (!saved) return failure(saved.error().message());
+    troubles_.settle(id);
     {
         const std::lock_guard lock(sidecarMutex_);
         sidecars_.insert_or_assign(id, *std::move(changed));
@@ -229,8 +254,10 @@ std::string EventLogCanvases::note(const CanvasActivityEntry& entry, const std::
         return true;
     });
     if (noted) return *noted;
-    return "The change is made and kept, but not told in the canvas's history with its reason. " +
-           noted.error();
+    return troubles_.note(id,
+                          "The change of " + quotedCanvasID(title(id).value_or(id)) +
+                              " is made and kept, but not told in the canvas's history with its reason",
+                          noted.error());
 }
 
 CanvasCollection::Answer<CanvasChange> EventLogCanvases::submit(const std::string& id,
@@ -238,7 +265,7 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::submit(const std::strin
     const std::shared_lock existence(existence_);
     if (auto why = refusal(id); !why.empty()) return failure(std::move(why));
     auto outcome = store_.submit(address(id), std::move(submission));
-    if (!outcome) return failure(words(outcome.error()));
+    if (!outcome) return failure(words(id, outcome.error()));
     CanvasChange change{*std::move(outcome)};
     if (const auto* proposed = std::get_if<CanvasApplyOutcome::Proposed>(&change.outcome.value)) {
         bool hasRoom = true;
@@ -246,7 +273,9 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::submit(const std::strin
             hasRoom = changed.note(proposed->proposal);
             return hasRoom;
         });
-        if (!kept) return failure(kept.error());
+        if (!kept)
+            return failure(troubles_.note(
+                id, named(id) + " could not be saved, so the change does not wait for anyone", kept.error()));
         if (!hasRoom) return failure(tooManyProposals(title(id).value_or(id)));
         change.trouble = *std::move(kept);
     }
@@ -284,7 +313,7 @@ CanvasCollection::Answer<CanvasChange> EventLogCanvases::approve(const std::stri
                                      .by = by,
                                      .governor = governor,
                                      .idempotencyKey = std::string(approvalKeyPrefix) + proposalID});
-    if (!outcome) return failure(words(outcome.error()));
+    if (!outcome) return failure(words(id, outcome.error()));
     CanvasChange change{*std::move(outcome)};
     if (auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change.outcome.value)) {
         if (std::exchange(applied->wasDoneBefore, false)) {
@@ -319,17 +348,23 @@ CanvasCollection::Answer<void> EventLogCanvases::reject(const std::string& id,
             std::erase_if(changed.proposals, [&](const auto& each) { return each.id == proposalID; }) > 0;
         return wasThere;
     });
-    if (!kept) return failure(kept.error());
+    if (!kept)
+        return failure(
+            troubles_.note(id, named(id) + " could not be saved, so the proposal still waits", kept.error()));
     if (!wasThere) return failure(noProposal(proposalID));
     return {};
 }
 
 CanvasCollection::Answer<void> EventLogCanvases::remove(const std::string& id) {
     const std::unique_lock existence(existence_);
-    if (!sidecar(id)) return failure(noCanvas(id));
+    const auto known = sidecar(id);
+    if (!known) return failure(noCanvas(id));
+    if (!store_.load(address(id))) return failure(unreadable(known->title));
     const auto write = store_.remove(address(id));
     if (const auto& removed = write.get(); !removed)
-        return failure("The canvas could not be deleted: " + removed.error().message() + ".");
+        return failure(
+            troubles_.note(id, named(id) + " could not be put into the trash", removed.error().message()));
+    troubles_.settle(id);
     const std::lock_guard lock(sidecarMutex_);
     sidecars_.erase(id);
     sidecarFaults_.forget(id);

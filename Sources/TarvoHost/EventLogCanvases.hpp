@@ -44,11 +44,15 @@ class EventLogCanvases final : public CanvasCollection {
     struct Hindrance {
         CanvasCondition condition = CanvasCondition::clean;
         std::string words;
+        /// The same for the person, with paths; empty when the words do.
+        std::string detail{};
     };
     [[nodiscard]] std::optional<Hindrance> hindrance(const CanvasLoadResult& loaded) const;
+    [[nodiscard]] std::string words(const std::string& id, const CanvasStoreError& error);
     [[nodiscard]] std::string refusal(const std::string& id);
-    /// Gives what to tell of the write, empty mostly.
+    /// Gives what to tell of the write, empty mostly; the error is the reason.
     Answer<std::string> changeSidecar(const std::string& id, const std::function<bool(CanvasSidecar&)>& by);
+    [[nodiscard]] std::string named(const std::string& id);
     [[nodiscard]] std::string note(const CanvasActivityEntry& entry, const std::string& id,
                                    const std::function<void(CanvasSidecar&)>& besides);
     void recall(CanvasActivityEntry& done, const std::string& id);

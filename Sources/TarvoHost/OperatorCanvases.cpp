@@ -92,7 +92,8 @@ std::vector<CanvasSurveyListing> OperatorCanvases::list() {
                                    : CanvasSurvey::words(condition, collection.engine());
             const auto count = sight ? sight->state.document.liveElements().size() : 0;
             listings.push_back({each.id, each.title, workspace.id, workspace.name, collection.engine(),
-                                each.revision, static_cast<std::int64_t>(count), condition, state});
+                                each.revision, static_cast<std::int64_t>(count), condition, state,
+                                each.trouble});
         }
     }
     return listings;
@@ -159,9 +160,9 @@ OperatorCanvases::Lines OperatorCanvases::decide(const OperatorRequest& request)
     if (!found) return failure(found.error());
     const auto sight = found->collection.read(found->name.id);
     if (!sight) return failure(sight.error());
-    const bool waits = std::any_of(sight->proposals.begin(), sight->proposals.end(),
-                                   [&](const auto& proposal) { return proposal.id == request.id; });
-    if (!waits)
+    const auto proposal = std::find_if(sight->proposals.begin(), sight->proposals.end(),
+                                       [&](const auto& each) { return each.id == request.id; });
+    if (proposal == sight->proposals.end())
         return failure("No proposal " + request.id + " waits on \"" + found->name.title +
                        "\". tarvo canvas proposals lists those that do." + behind(sight->sidecarTrouble));
     if (!request.flag) {
@@ -176,7 +177,14 @@ OperatorCanvases::Lines OperatorCanvases::decide(const OperatorRequest& request)
     if (const auto* applied = std::get_if<CanvasApplyOutcome::Applied>(&change->outcome.value))
         return line("Proposal " + request.id + " is approved: \"" + found->name.title + "\" is at revision " +
                     std::to_string(applied->state.revision) + "." + behind(change->trouble));
-    return failure("Nothing was changed, and the proposal still waits. " + refusalWords(change->outcome));
+    const auto words = "Nothing was changed, and the proposal still waits. " + refusalWords(change->outcome);
+    if (!std::holds_alternative<CanvasApplyOutcome::Conflict>(change->outcome.value)) return failure(words);
+    return failure(
+        fmt::format("{} It will not land any more: tarvo canvas reject {} {} drops it, and {} can propose "
+                    "again what still "
+                    "makes sense.",
+                    words, quotedCanvasID(found->name.title), request.id,
+                    quotedCanvasID(proposal->envelope.actor.displayName)));
 }
 
 OperatorCanvases::Lines OperatorCanvases::pause(const OperatorRequest& request) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "Canvas/CanvasQuotedID.hpp"
+
 namespace tarvo {
 namespace {
 
@@ -78,6 +80,10 @@ HostStatus OperatorService::status() {
     status.notices = parts_.startNotices;
     const auto troubles = parts_.troubles.list();
     status.notices.insert(status.notices.end(), troubles.begin(), troubles.end());
+    for (const auto& canvas : status.canvases) {
+        if (!canvas.trouble.empty())
+            status.notices.push_back("Canvas " + quotedCanvasID(canvas.title) + ": " + canvas.trouble);
+    }
     for (const auto& more : {parts_.canvases.repairs(), canvases_.pauses()})
         status.notices.insert(status.notices.end(), more.begin(), more.end());
     return status;

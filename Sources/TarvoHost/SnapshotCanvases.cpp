@@ -31,10 +31,11 @@ SnapshotCanvases::SnapshotCanvases(CanvasFileStore& store, const UUID& workspace
       engineTrouble_(std::move(engineTrouble)),
       library_(store, workspaceID) {
     library_.load();
-    for (const auto& [id, title] : titles()) {
+    for (const auto& record : library_.records()) {
         // Only a fresh one, which tells nothing yet, stands in for one that cannot be read.
-        const auto& sidecar = library_.record(id)->sidecar;
-        if (sidecar.revision == 0 && sidecar.activity.empty()) sidecarFaults_.look(store, id, workspaceID);
+        const auto& sidecar = record.sidecar;
+        if (sidecar.revision == 0 && sidecar.activity.empty())
+            sidecarFaults_.look(store, sidecar.id, workspaceID);
     }
     if (engineTrouble_.empty()) return;
     for (const auto& record : library_.records()) {
@@ -52,10 +53,20 @@ std::vector<CanvasListing> SnapshotCanvases::list() {
         const auto& made = sidecar.agentProvenance;
         CanvasListing listing{sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "",
                               sidecar.revision};
-        listing.trouble = lockedWords(sidecar.id);
-        if (!listing.trouble.empty()) listing.condition = CanvasCondition::logUnused;
+        if (auto why = lockedWords(sidecar.id); !why.empty()) {
+            listing.trouble = std::move(why) + " (" + engineTrouble_ + ")";
+            listing.condition = CanvasCondition::logUnused;
+        }
         tellSidecar(listing);
         listings.push_back(std::move(listing));
+    }
+    for (const auto& [sidecar, trouble] : library_.unreadable()) {
+        const auto& made = sidecar.agentProvenance;
+        listings.push_back(
+            {sidecar.id, sidecar.title, workspaceID_, made ? made->agentName : "", sidecar.revision,
+             "it cannot be read, and is left as it is: " + trouble +
+                 ". Stop the host, and look with tarvo canvas verify " + quotedCanvasID(sidecar.title) + ".",
+             CanvasCondition::unreadable});
     }
     return listings;
 }
@@ -64,35 +75,55 @@ std::map<std::string, std::string> SnapshotCanvases::titles() {
     const std::lock_guard lock(mutex_);
     std::map<std::string, std::string> titles;
     for (const auto& record : library_.records()) titles[record.sidecar.id] = record.sidecar.title;
+    for (const auto& scene : library_.unreadable()) titles[scene.sidecar.id] = scene.sidecar.title;
     return titles;
 }
 
 std::optional<std::string> SnapshotCanvases::title(const std::string& id) {
     const std::lock_guard lock(mutex_);
     const auto* record = library_.record(id);
-    return record != nullptr ? std::optional(record->sidecar.title) : std::nullopt;
+    if (record != nullptr) return record->sidecar.title;
+    const auto* scene = unreadableScene(id);
+    return scene != nullptr ? std::optional(scene->sidecar.title) : std::nullopt;
 }
 
 std::optional<AgentSurfaceProvenance> SnapshotCanvases::provenance(const std::string& id) {
     const std::lock_guard lock(mutex_);
     const auto* record = library_.record(id);
-    return record != nullptr ? record->sidecar.agentProvenance : std::nullopt;
+    if (record != nullptr) return record->sidecar.agentProvenance;
+    const auto* scene = unreadableScene(id);
+    return scene != nullptr ? scene->sidecar.agentProvenance : std::nullopt;
 }
 
 CanvasCollection::Answer<CanvasSight> SnapshotCanvases::read(const std::string& id) {
     const std::lock_guard lock(mutex_);
     const auto* record = library_.record(id);
-    if (record == nullptr) return failure(noCanvas(id));
+    if (record == nullptr) return failure(absence(id));
     return CanvasSight{record->sidecar.title, record->state(), record->sidecar.proposals, lockedWords(id),
                        sidecarFaults_.words(id)};
 }
 
 /// Waits until the last change of the canvas is on disk; gives what to tell of it, empty mostly.
-CanvasCollection::Answer<std::string> SnapshotCanvases::written(const std::string& id) {
+Result<std::string, CanvasWriteFailure> SnapshotCanvases::written(const std::string& id) {
     const auto write = library_.lastWrite(id);
     const auto& result = write->get();
-    if (!result) return failure("The canvas could not be saved: " + result.error().message() + ".");
+    if (!result) return failure(result.error());
+    troubles_.settle(id);
     return sidecarFaults_.written(id, *result);
+}
+
+/// The scene of the canvas when it cannot be read, else a null pointer.
+const CanvasUnreadableScene* SnapshotCanvases::unreadableScene(const std::string& id) const {
+    for (const auto& scene : library_.unreadable()) {
+        if (scene.sidecar.id == id) return &scene;
+    }
+    return nullptr;
+}
+
+/// Why there is no canvas to work on.
+std::string SnapshotCanvases::absence(const std::string& id) const {
+    const auto* scene = unreadableScene(id);
+    return scene != nullptr ? unreadable(scene->sidecar.title) : noCanvas(id);
 }
 
 CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canvas) {
@@ -103,8 +134,11 @@ CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canv
                                .defaultRole = canvas.defaultRole},
                               clock_.now());
     if (auto saved = written(id); !saved) {
+        const auto name = quotedCanvasID(library_.record(id)->sidecar.title);
         library_.remove(id);
-        return failure(saved.error());
+        return failure(troubles_.note(CanvasTroubles::ofWorkspace,
+                                      "The canvas " + name + " could not be made: it cannot be saved",
+                                      saved.error().message()));
     }
     return id;
 }
@@ -113,26 +147,30 @@ CanvasCollection::Answer<std::string> SnapshotCanvases::create(CanvasMaking canv
 CanvasCollection::Answer<std::string> SnapshotCanvases::writtenOrPutBack(const CanvasRecord& before) {
     const auto& id = before.sidecar.id;
     auto saved = written(id);
-    if (saved) return saved;
+    if (saved) return *std::move(saved);
     library_.change(id, [&](CanvasRecord& record) {
         record = before;
         return true;
     });
     library_.lastWrite(id)->wait();
-    return saved;
+    return failure(troubles_.note(id,
+                                  "The canvas " + quotedCanvasID(before.sidecar.title) +
+                                      " could not be saved, and nothing of it was changed",
+                                  saved.error().message()));
 }
 
 /// Why the canvas must not be changed, empty when it may.
 std::string SnapshotCanvases::lockedWords(const std::string& id) const {
     if (locked_.count(CanvasIdentifier::sanitized(id).value_or("")) == 0) return "";
     return "its workspace's choice of storage engine is not understood, so nobody knows whether the event "
-           "log or the scene file counts, and nothing can be changed: " +
-           engineTrouble_ +
-           ". The person can put that file right, or use the build that wrote it, and start the host again.";
+           "log or the scene file counts, and nothing can be changed. The person can put the file "
+           ".canvas-engine.json right, or use the build that wrote it, and start the host again; tarvo "
+           "status "
+           "tells them what is wrong with it.";
 }
 
 std::string SnapshotCanvases::refusal(const std::string& id) const {
-    if (library_.record(id) == nullptr) return noCanvas(id);
+    if (library_.record(id) == nullptr) return absence(id);
     const auto why = lockedWords(id);
     return why.empty() ? "" : "The canvas was not changed: " + why;
 }
@@ -201,12 +239,16 @@ CanvasCollection::Answer<void> SnapshotCanvases::reject(const std::string& id,
 
 CanvasCollection::Answer<void> SnapshotCanvases::remove(const std::string& id) {
     const std::lock_guard lock(mutex_);
-    if (!library_.remove(id)) return failure(noCanvas(id));
+    const auto* record = library_.record(id);
+    if (record == nullptr) return failure(absence(id));
+    const auto name = quotedCanvasID(record->sidecar.title);
+    library_.remove(id);
     ledgers_.erase(id);
     if (auto removed = written(id); !removed) {
         // Its files are where they were, so it is too.
         library_.load();
-        return failure(removed.error());
+        return failure(troubles_.note(id, "The canvas " + name + " could not be put into the trash",
+                                      removed.error().message()));
     }
     sidecarFaults_.forget(id);
     return {};

@@ -36,8 +36,10 @@ class SnapshotCanvases final : public CanvasCollection {
     Answer<void> remove(const std::string& id) override;
 
   private:
-    [[nodiscard]] Answer<std::string> written(const std::string& id);
+    [[nodiscard]] Result<std::string, CanvasWriteFailure> written(const std::string& id);
     [[nodiscard]] Answer<std::string> writtenOrPutBack(const CanvasRecord& before);
+    [[nodiscard]] const CanvasUnreadableScene* unreadableScene(const std::string& id) const;
+    [[nodiscard]] std::string absence(const std::string& id) const;
     [[nodiscard]] std::string lockedWords(const std::string& id) const;
     [[nodiscard]] std::string refusal(const std::string& id) const;
 

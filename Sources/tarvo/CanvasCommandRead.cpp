@@ -32,6 +32,9 @@ void print(const std::vector<CanvasSurveyListing>& listings, bool json) {
     }
     printing::table({"TITLE", "WORKSPACE", "ENGINE", "REVISION", "ELEMENTS", "STATE", "ID"}, rows,
                     "There are no canvases.");
+    for (const auto& each : listings) {
+        if (!each.trouble.empty()) printing::line("! " + plain("\"" + each.title + "\": " + each.trouble));
+    }
 }
 
 }  // namespace

@@ -236,6 +236,30 @@ test("titles are told apart by their workspaces, and nothing that they hold stee
   assert.doesNotMatch(shown, /[\u001b\u0007\u202e]/);
 });
 
+test("a scene that cannot be read is told of, by a stopped host and a running one, and not made again", async (t) => {
+  const [junk, directory] = ["junk", "directory"].map((id) => file({ workspaceID: workspace.id, id }, ".excalidraw"));
+  await writeFile(junk, "no scene");
+  await mkdir(directory);
+  const isTold = async () => {
+    const list = await says("list");
+    assert.match(list, /^junk .* cannot be read: see verify .*junk$/m);
+    for (const path of [junk, directory]) assert.ok(list.split("\n").some((line) => line.startsWith("! ") && line.includes(path)), list);
+  };
+  await isTold();
+  assert.match(await refusal("verify", "directory"), /DAMAGE .*directory\.excalidraw .*it is a directory/);
+  await host.start();
+  await isTold();
+  assert.match(await host.tarvo("status"), /^! Canvas "junk": it cannot be read, and is left as it is: .*junk\.excalidraw/m);
+  const ada = new Drawer(0, t);
+  for (const title of ["junk", "directory"]) {
+    const { isError, content } = (await ada.call("canvas_create", { title })).result;
+    assert.ok(isError && /exists, but its files cannot be read/.test(content[0].text) && !content[0].text.includes(host.home), content[0].text);
+  }
+  await ada.end();
+  await host.end();
+  assert.equal(await readFile(junk, "utf8"), "no scene");
+});
+
 test("a migration that is interrupted stops between events and is gone on with", async () => {
   const many = "A0000000-0000-4000-8000-000000000000";
   const count = 400;

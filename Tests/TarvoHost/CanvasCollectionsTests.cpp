@@ -1,8 +1,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 
@@ -12,6 +14,7 @@
 #include "RunningHost.hpp"
 #include "TarvoHost/CanvasSurvey.hpp"
 #include "TarvoHost/CanvasTools.hpp"
+#include "TarvoHost/CanvasVerification.hpp"
 #include "TarvoHost/EventLogCanvases.hpp"
 #include "TarvoHost/HostTroubles.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
@@ -146,6 +149,15 @@ class CanvasCollectionsTests : public testing::TestWithParam<CanvasStorageEngine
         fs::rename(file(name), file("kept"));
         fs::create_directories(file(name) / "in the way");
     }
+    /// The one who asked is sent to the person, and only the person is told the path.
+    void toldApart(const std::string& words, const std::string& path) {
+        EXPECT_TRUE(holds(words, "Tell the user") && holds(words, "tarvo status")) << words;
+        EXPECT_FALSE(holds(words, home.path().native())) << words;
+        const auto lines = shelf->shelf.repairs();
+        ASSERT_EQ(lines.size(), 1U) << words;
+        EXPECT_TRUE(holds(lines.front(), home.path().native()) && holds(lines.front(), path))
+            << lines.front();
+    }
     void unblock(const std::string& name) const {
         fs::remove_all(file(name));
         fs::rename(file("kept"), file(name));
@@ -262,7 +274,7 @@ TEST_P(CanvasSceneCollectionsTests, AChangeThatCouldNotBeSavedIsNotThere) {
     const auto scene = readFile(file(canvas + ".excalidraw"), 1 << 20);
     // The scene is written before its sidecar: neither may tell of the change.
     block(canvas + ".tarvo.json");
-    EXPECT_FALSE(draw(canvas, "lost", me, "key"));
+    toldApart(why(draw(canvas, "lost", me, "key")), canvas + ".tarvo.json");
     EXPECT_FALSE(draw(canvas, "lost-too", bobs));
     EXPECT_FALSE(canvases().approve(canvas, proposal, me, nullptr));
     EXPECT_FALSE(canvases().reject(canvas, proposal));
@@ -275,6 +287,7 @@ TEST_P(CanvasSceneCollectionsTests, AChangeThatCouldNotBeSavedIsNotThere) {
     const auto again = draw(canvas, "lost", me, "key");
     ASSERT_TRUE(again);
     EXPECT_FALSE(std::get<CanvasApplyOutcome::Applied>(again->outcome.value).wasDoneBefore);
+    EXPECT_TRUE(shelf->shelf.repairs().empty());
     startAgain();
     EXPECT_EQ(count(canvas), 2U);
     EXPECT_EQ(revision(canvas), 2);
@@ -287,12 +300,13 @@ TEST_P(CanvasLogCollectionsTests, WhatIsInTheLogIsDoneAndWhatIsNotOnDiskIsNot) {
     const auto proposal = canvases().read(canvas)->proposals.front().id;
     const auto at = revision(canvas);
     block(canvas + ".tarvo.json");
-    EXPECT_FALSE(draw(canvas, "second", bobs));
-    EXPECT_FALSE(canvases().reject(canvas, proposal));
+    for (const auto& words : {why(draw(canvas, "second", bobs)), why(canvases().reject(canvas, proposal))})
+        toldApart(words, canvas + ".tarvo.json");
     EXPECT_EQ(waiting(canvas), "first ");
     const auto drawn = draw(canvas, "mine");
     ASSERT_TRUE(drawn) << drawn.error();
     EXPECT_TRUE(holds(drawn->trouble, "made and kept")) << drawn->trouble;
+    toldApart(drawn->trouble, canvas + ".tarvo.json");
     const auto told =
         shelf->person.decide({.operation = "canvas.decide", .id = proposal, .canvas = canvas, .flag = true});
     ASSERT_TRUE(told) << told.error();
@@ -536,7 +550,7 @@ TEST_P(CanvasCollectionsTests, ACanvasThatCouldNotBeDeletedIsToldToBeThere) {
     write(".trash", "in the way");
     const auto refused = shelf->shelf.deleteCanvas(canvas, workspaceID);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(holds(refused.error(), ".trash")) << refused.error();
+    toldApart(refused.error(), ".trash");
     EXPECT_EQ(count(canvas), 1U);
     ASSERT_TRUE(removeFile(file(".trash")));
     EXPECT_EQ(shelf->shelf.deleteCanvas(canvas, workspaceID), MCPSurfaceCloseOutcome::closed);
@@ -553,6 +567,90 @@ TEST_P(CanvasCollectionsTests, ThePictureHasTheBackgroundOfItsSceneFile) {
     ASSERT_TRUE(draw(canvas, "a"));
     const auto svg = answer(ada, "canvas_visualize", {{"canvasId", canvas}}).at("svg").get<std::string>();
     EXPECT_TRUE(holds(svg, "#abcdef") && holds(svg, "data-id=\"a\"")) << svg;
+}
+
+TEST_P(CanvasCollectionsTests, ACanvasThatCannotBeMadeIsToldWithItsReasonUntilOneCan) {
+    const auto request =
+        MCPCreateCanvasRequest{workspaceID, {ada.id, ada.name, "canvas_create", {1}}, "Plan", true};
+    ASSERT_EQ(canvases().titles().size(), 0U);
+    const auto directory = file("").parent_path();
+    fs::rename(directory, directory.native() + "-away");
+    std::ofstream(directory) << "in the way";
+    toldApart(why(shelf->shelf.createCanvas(request)), workspaceID.text());
+    EXPECT_EQ(canvases().titles().size(), 0U);
+    fs::remove(directory);
+    fs::rename(directory.native() + "-away", directory);
+    EXPECT_EQ(why(shelf->shelf.createCanvas(request)), "");
+    EXPECT_TRUE(shelf->shelf.repairs().empty());
+
+    // Nobody makes a second of what they cannot see.
+    fs::rename(directory, directory.native() + "-away");
+    std::ofstream(directory) << "in the way";
+    startAgain();
+    toldApart(why(shelf->shelf.createCanvas(request)), workspaceID.text());
+    toldApart(refusal(ada, "canvas_get_state", {{"canvasId", "any"}}), workspaceID.text());
+}
+
+TEST_P(CanvasLogCollectionsTests, ALogThatCannotBeWrittenToIsReadAndTriedAgain) {
+    const auto canvas = made();
+    ASSERT_TRUE(draw(canvas, "a"));
+    const auto present = revision(canvas);
+    shelf.reset();
+    // A writer follows no link.
+    const auto log = file(canvas + ".events.jsonl");
+    fs::rename(log, file("elsewhere"));
+    fs::create_symlink("elsewhere", log);
+    startAgain();
+    for (const auto* tool : {"canvas_get_state", "canvas_list_proposals", "canvas_visualize"}) {
+        const auto seen = answer(ada, tool, {{"canvasId", canvas}});
+        EXPECT_EQ(seen.at("revision"), present) << tool;
+        EXPECT_TRUE(holds(seen.at("trouble").get<std::string>(), "cannot be written to")) << seen;
+        EXPECT_FALSE(holds(seen.dump(), home.path().native())) << seen;
+    }
+    EXPECT_EQ(answer(ada, "canvas_query_region",
+                     {{"canvasId", canvas}, {"x", 0}, {"y", 0}, {"width", 50}, {"height", 50}})
+                  .at("totalCount"),
+              1);
+    const auto listed = shelf->person.list();
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].revision, present);
+    EXPECT_EQ(listed[0].condition, CanvasCondition::readOnly);
+    EXPECT_TRUE(holds(listed[0].trouble, log.native())) << listed[0].trouble;
+    toldApart(why(draw(canvas, "b")), log.native());
+    EXPECT_EQ(count(canvas), 1U);
+    fs::remove(log);
+    fs::rename(file("elsewhere"), log);
+    ASSERT_TRUE(draw(canvas, "b"));
+    EXPECT_EQ(revision(canvas), present + 1);
+    EXPECT_EQ(canvases().list().front().trouble, "");
+    EXPECT_TRUE(shelf->shelf.repairs().empty());
+}
+
+TEST_P(CanvasSceneCollectionsTests, WhateverStandsForASceneIsNamedWithTheHostStoppedToo) {
+    const auto canvas = made();
+    shelf.reset();
+    const auto scene = file(canvas + ".excalidraw");
+    fs::rename(scene, file("kept"));
+    const std::pair<const char*, std::function<void()>> obstacles[] = {
+        {"is a directory", [&] { fs::create_directory(scene); }},
+        {"is a link", [&] { fs::create_symlink("kept", scene); }},
+        {"no plain file", [&] { EXPECT_EQ(::mkfifo(scene.c_str(), 0600), 0); }},
+        {scene.c_str(), [&] { write(canvas + ".excalidraw", ""); }}};
+    for (const auto& [words, putThere] : obstacles) {
+        SCOPED_TRACE(words);
+        putThere();
+        const CanvasCatalogue catalogue(paths, SystemClock());
+        const auto found = catalogue.find("Plan", "");
+        ASSERT_TRUE(found) << found.error();
+        const auto survey = CanvasSurvey::of(catalogue, *found);
+        EXPECT_EQ(survey.condition, CanvasCondition::unreadable);
+        EXPECT_TRUE(holds(survey.listing().trouble, words)) << survey.trouble;
+        EXPECT_FALSE(CanvasVerification::of(catalogue, *found).isClean);
+        startAgain();
+        EXPECT_TRUE(holds(canvases().list().front().trouble, words)) << canvases().list().front().trouble;
+        shelf.reset();
+        fs::remove(scene);
+    }
 }
 
 /// A clock at which the first who asks while it is held stays until it is let go.

@@ -19,15 +19,13 @@ TEST(CanvasElementDraftTests, WhatIsLeftOutIsFilledInAsOtherProgramsExpectIt) {
                                 {"y", 20},
                                 {"label", "Hi"},
                                 {"groupIds", {"g"}},
-                                {"isDeleted", true},
                                 {"boundElements", nullptr},
-                                {"version", 9}});
+                                {"startBinding", nullptr},
+                                {"version", nullptr}});
     ASSERT_TRUE(shape && shape->size() == 2) << shape.error();
     const auto& [ellipse, label] = std::pair(shape->at(0), shape->at(1));
     EXPECT_EQ(ellipse.id, "fresh");
     EXPECT_EQ(label.id, "fresh-label");
-    EXPECT_FALSE(ellipse.isDeleted);
-    EXPECT_EQ(ellipse.version, 0);
     EXPECT_EQ(ellipse.boundElements, (std::vector<CanvasBoundElement>{{"fresh-label", "text"}}));
     EXPECT_EQ(label.groupIDs, ellipse.groupIDs);
     EXPECT_DOUBLE_EQ(label.x + label.width / 2, ellipse.x + ellipse.width / 2);
@@ -84,6 +82,10 @@ TEST(CanvasElementDraftTests, WhatCannotBeDrawnIsRefusedWithItsPlaceAndNotGuesse
         {with({{"points", {{0, 0}, {1, 1}}}}), "has no points"},
         {with({{"text", "words"}}), "give a shape its words as label"},
         {with({{"boundElements", {{{"id", "a"}, {"type", "arrow"}}}}}), "canvas_connect_elements"},
+        {with({{"version", 9}, {"isDeleted", true}}), "the canvas keeps isDeleted, version itself"},
+        {with({{"x", 1e10}}), "x must be from -1000000000 to 1000000000"},
+        {with({{"strokeWidth", 1e300}}), "strokeWidth must be from"},
+        {with({{"type", "arrow"}, {"points", {{0, 0}, {1, -1e308}}}}), "every number in points must be from"},
         {with({{"id", " "}}), "id must be a text of 1 to 128 characters"},
         {with({{"id", std::string(129, 'i')}}), "id must be a text of 1 to 128 characters"},
         {with({{"type", "text"}}), "a text element needs its text"},

@@ -158,6 +158,10 @@ TEST_P(CanvasToolsTests, ArgumentsThatAreUnknownMissingOrOfAnotherKindAreRefused
          "must be a text"},
         {"canvas_move_elements", changing({{"elementIds", {"none"}}, {"dx", 1}, {"dy", 1}}, revision),
          "no live element \"none\""},
+        {"canvas_move_elements", changing({{"elementIds", {"a"}}, {"dx", 1e10}, {"dy", 0}}, revision),
+         "dx must be a number from -1000000000 to 1000000000. Nothing was done."},
+        {"canvas_update_elements", changing({{"elements", {{{"id", "a"}, {"width", 1e308}}}}}, revision),
+         "every number must be from -1000000000"},
         {"canvas_delete_elements", {{"elementIds", {"a"}}, {"reason", "r"}}, "canvas_get_state tells"},
         {"canvas_delete_elements", changing(ids, -1), "not negative"},
         {"canvas_restore_elements", changing(ids, revision), "\"a\""},
@@ -277,6 +281,74 @@ TEST_P(CanvasToolsTests, ANewTextTakesItsRoomAndWhatCannotBeChangedIsTold) {
         EXPECT_NE(refusal("Ada", "canvas_update_elements", update(patch)).find(words), std::string::npos)
             << patch << refusal("Ada", "canvas_update_elements", update(patch));
     EXPECT_EQ(state("Ada").at("revision"), revision);
+}
+
+TEST_P(CanvasToolsTests, WhatComesToNothingIsNotToldAsDone) {
+    draw({box("a", 5), box("b", 300)});
+    const auto detail = [&](const char* tool, const Json& arguments) {
+        return change("Ada", tool, arguments).at("detail").get<std::string>();
+    };
+    const std::string same = "Nothing looks different";
+    EXPECT_EQ(detail("canvas_update_elements", {{"elements", {{{"id", "a"}, {"x", 5}}}}}).find(same), 0U);
+    EXPECT_EQ(detail("canvas_move_elements", {{"elementIds", {"a", "b"}}, {"dx", 0}, {"dy", 0}}).find(same),
+              0U);
+    EXPECT_EQ(
+        detail("canvas_update_elements", {{"elements", {{{"id", "a"}, {"x", 5}}, {{"id", "b"}, {"x", 299}}}}})
+            .find("Done"),
+        0U);
+    // An id that was used again stands for the new element.
+    change("Ada", "canvas_delete_elements", {{"elementIds", {"a"}}});
+    draw({box("a", 700)});
+    for (int time = 0; time < 2; ++time) {
+        const auto words =
+            refusal("Ada", "canvas_restore_elements", changing({{"elementIds", {"a"}}}, revision));
+        EXPECT_NE(words.find("draw it anew, under another id"), std::string::npos) << words;
+    }
+    EXPECT_EQ(element("a").at("x"), 700);
+}
+
+TEST_P(CanvasToolsTests, ACanvasThatCannotBeReadIsThereAndNotMadeAgain) {
+    draw({box("a", 0)});
+    const auto path =
+        running.paths().canvases() / workspaceID.text() /
+        (canvasID + (GetParam() == CanvasStorageEngine::eventLog ? ".events.jsonl" : ".excalidraw"));
+    const auto kept = path.native() + ".kept";
+    running.stop();
+    std::filesystem::rename(path, kept);
+    std::filesystem::create_directory(path);
+    ASSERT_EQ(running.start(), "");
+    const auto isTold = [&](const std::string& words) {
+        EXPECT_NE(
+            words.find("The canvas \"Plan\" exists, but its files cannot be read, so nothing was done."),
+            std::string::npos)
+            << words;
+        EXPECT_NE(words.find("tarvo canvas verify \"Plan\""), std::string::npos) << words;
+        EXPECT_EQ(words.find(running.paths().home.native()), std::string::npos) << words;
+    };
+    isTold(running.agent("Ada").call("canvas_create", {{"title", "plan"}}).refusal);
+    isTold(refusal("Ada", "canvas_get_state", Json::object()));
+    isTold(refusal("Ada", "canvas_visualize", Json::object()));
+    isTold(refusal("Ada", "canvas_create_elements", {{"elements", {box("b", 0)}}, {"reason", "r"}}));
+    isTold(refusal("Bob", "canvas_list_proposals", Json::object()));
+    isTold(running.callApproved("Ada", "canvas_delete", {{"canvasId", canvasID}}).refusal);
+
+    const auto listed = running.ask({.operation = "canvases"});
+    ASSERT_EQ(listed.size(), 1U) << listed;
+    EXPECT_EQ(listed[0].at("condition"), "unreadable");
+    EXPECT_NE(listed[0].at("trouble").get<std::string>().find(path.native()), std::string::npos) << listed;
+    const auto notices = running.ask({.operation = "status"}).at("notices");
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const Json& notice) {
+        const auto line = notice.get<std::string>();
+        return line.starts_with("Canvas \"Plan\": it cannot be read") &&
+               line.find(path.native()) != std::string::npos;
+    })) << notices;
+
+    running.stop();
+    std::filesystem::remove(path);
+    std::filesystem::rename(kept, path);
+    ASSERT_EQ(running.start(), "");
+    EXPECT_EQ(state("Ada").at("elementCount"), 1);
+    EXPECT_EQ(running.agent("Ada").call("canvas_create", {{"title", "plan"}}).value.at("reused"), true);
 }
 
 TEST_P(CanvasToolsTests, AConflictTellsToReadAgainAndWithWhatToRetry) {
@@ -466,7 +538,17 @@ TEST_P(CanvasToolsTests, WhoMayOnlyLookIsToldSoAndACommentersChangesWaitForAnoth
     EXPECT_FALSE(element("a").is_null());
     change("Ada", "canvas_update_elements", {{"elements", {{{"id", "t"}, {"text", "Ada's"}}}}});
     const auto late = refusal("Ada", "canvas_approve_proposal", with(worded));
-    EXPECT_NE(late.find("the text of element \"t\" was changed"), std::string::npos) << late;
+    for (const auto& words :
+         {std::string("the text of element \"t\" was changed"), std::string("the proposal still waits"),
+          std::string("canvas_reject_proposal, and ask \"Bob\"")})
+        EXPECT_NE(late.find(words), std::string::npos) << late;
+    EXPECT_EQ(late.find("retry"), std::string::npos) << late;
+    const auto person =
+        running.ask({.operation = "canvas.decide", .id = worded, .canvas = canvasID, .flag = true}, 409);
+    EXPECT_NE(
+        person.at("error").get<std::string>().find("tarvo canvas reject \"Plan\" " + worded + " drops it"),
+        std::string::npos)
+        << person;
     EXPECT_EQ(element("t").at("text"), "Ada's");
 
     startAgain();

@@ -136,30 +136,62 @@ std::optional<fs::path> CanvasFileStore::sidecarURL(std::string_view id, const U
     return sidecarFile(CanvasStoreLayout::workspaceDirectory(root_, workspaceID), *token);
 }
 
-std::vector<CanvasRecord> CanvasFileStore::load(const UUID& workspaceID,
+CanvasFileStore::Contents CanvasFileStore::read(const UUID& workspaceID,
                                                 const CanvasActor& adoptingAs) const {
-    std::vector<CanvasRecord> records;
+    Contents contents;
     const auto directory = CanvasStoreLayout::workspaceDirectory(root_, workspaceID);
     const auto entries = listDirectory(directory);
-    if (!entries) return records;
+    if (!entries) return contents;
     const auto extension = "." + std::string(sceneExtension);
     for (const auto& entry : *entries) {
         const fs::path name(entry.name);
-        if (entry.kind != FileKind::file || entry.name.front() == '.' || name.extension() != extension)
-            continue;
-        const auto url = normalizedSceneURL(directory / name);
-        if (!url) continue;
-        const auto text = readFile(*url, maxSceneBytes);
-        if (!text) continue;
-        auto document = CanvasDocument::decode(*text);
-        if (!document) continue;
-        const auto token = url->stem().string();
-        auto sidecar = readSidecar(directory, token).value_or(std::nullopt);
-        if (!sidecar) sidecar = adoptedSidecar(token, *url, adoptingAs);
-        records.push_back({*std::move(document), *std::move(sidecar)});
+        if (entry.name.front() == '.' || name.extension() != extension) continue;
+        const auto token = CanvasIdentifier::sanitized(name.stem().string());
+        // Without a name of its own it is no canvas.
+        if (!token || (name.stem() != *token && !isAbsent(sceneFile(directory, *token)))) continue;
+        auto url = directory / name;
+        if (entry.kind == FileKind::file) url = normalizedSceneURL(url).value_or(url);
+        auto sidecar = readSidecar(directory, *token).value_or(std::nullopt);
+        if (!sidecar) sidecar = adoptedSidecar(*token, url, adoptingAs);
+        auto document = readScene(url);
+        if (document && url.stem() == *token) {
+            contents.records.push_back({*std::move(document), *std::move(sidecar)});
+        } else {
+            contents.unreadable.push_back(
+                {*std::move(sidecar), document ? url.native() + " cannot be renamed to " + sceneName(*token)
+                                               : std::move(document).error()});
+        }
     }
-    std::stable_sort(records.begin(), records.end(), isOrderedBefore);
-    return records;
+    std::stable_sort(contents.records.begin(), contents.records.end(), isOrderedBefore);
+    return contents;
+}
+
+std::vector<CanvasRecord> CanvasFileStore::load(const UUID& workspaceID,
+                                                const CanvasActor& adoptingAs) const {
+    return read(workspaceID, adoptingAs).records;
+}
+
+Result<CanvasDocument, std::string> CanvasFileStore::readScene(const fs::path& url) {
+    if (const auto what = obstruction(url)) return failure(url.native() + ": " + *what);
+    const auto text = readFile(url, maxSceneBytes);
+    if (!text) return failure(text.error().message());
+    return CanvasDocument::decode(*text).map_error(
+        [&](const CanvasDocumentError& error) { return url.native() + ": " + error.message(); });
+}
+
+std::optional<std::string> CanvasFileStore::obstruction(const fs::path& url) {
+    switch (kindAt(url)) {
+        case fs::file_type::regular:
+        case fs::file_type::not_found:
+        case fs::file_type::none:
+            return std::nullopt;
+        case fs::file_type::symlink:
+            return "it is a link, which is not followed";
+        case fs::file_type::directory:
+            return "it is a directory";
+        default:
+            return "it is no plain file";
+    }
 }
 
 std::optional<CanvasSidecar> CanvasFileStore::loadSidecar(std::string_view id,

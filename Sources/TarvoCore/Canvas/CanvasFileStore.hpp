@@ -70,6 +70,14 @@ using CanvasWriteResult = Result<CanvasWritten, CanvasWriteFailure>;
 /// What a write came to. It may be waited for, by several at once, or left alone.
 using CanvasWrite = std::shared_future<CanvasWriteResult>;
 
+/// A canvas that is there and whose scene cannot be read.
+struct CanvasUnreadableScene {
+    /// A fresh one where none can be read.
+    CanvasSidecar sidecar;
+    /// What is wrong with which file; one line for a person.
+    std::string trouble;
+};
+
 /// Why a scene's file could not be given the name of its id.
 enum class CanvasNameFault { unusableIdentifier, nameTaken, renameFailed };
 
@@ -99,12 +107,24 @@ class CanvasFileStore {
     [[nodiscard]] std::optional<std::filesystem::path> sidecarURL(std::string_view id,
                                                                   const UUID& workspaceID) const;
 
-    /// Every canvas of the workspace that can be read, in the order of `isOrderedBefore`. A scene file of
-    /// another name than its id makes is renamed on the way; hidden files and links are passed over. What
-    /// cannot be read stays as it is and is left out. A scene without a readable sidecar gets a fresh one in
-    /// memory, owned by `adoptingAs`.
+    struct Contents {
+        /// In the order of `isOrderedBefore`.
+        std::vector<CanvasRecord> records;
+        std::vector<CanvasUnreadableScene> unreadable;
+    };
+    /// Every canvas of the workspace. A scene file of another name than its id makes is renamed on the way;
+    /// hidden files are passed over. What cannot be read stays as it is, as does whatever stands in the place
+    /// of a scene and is no plain file. A scene without a readable sidecar gets a fresh one in memory, owned
+    /// by `adoptingAs`.
+    [[nodiscard]] Contents read(const UUID& workspaceID, const CanvasActor& adoptingAs) const;
+    /// Those of them that can be read.
     [[nodiscard]] std::vector<CanvasRecord> load(const UUID& workspaceID,
                                                  const CanvasActor& adoptingAs) const;
+    /// The scene in the file. The error names the file and tells what is wrong, in a line for a person.
+    [[nodiscard]] static Result<CanvasDocument, std::string> readScene(const std::filesystem::path& url);
+    /// What stands in the place of a scene when it is neither a plain file nor nothing, such as "it is a
+    /// link".
+    [[nodiscard]] static std::optional<std::string> obstruction(const std::filesystem::path& url);
     /// The sidecar, validated and under the id of its file; nothing when it is missing or cannot be read.
     [[nodiscard]] std::optional<CanvasSidecar> loadSidecar(std::string_view id,
                                                            const UUID& workspaceID) const;

@@ -7,7 +7,6 @@
 #include "Canvas/CanvasCompaction.hpp"
 #include "Canvas/CanvasEventFootprint.hpp"
 #include "Canvas/CanvasForeignElements.hpp"
-#include "Canvas/CanvasHistory.hpp"
 #include "Canvas/CanvasKeptCopy.hpp"
 #include "Canvas/CanvasPortableDocument.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
@@ -50,6 +49,7 @@ Outcome<CanvasLoadResult> CanvasKeeper::load() {
     };
     if (const auto* open = std::get_if<Open>(&state_)) return known(*open);
     if (const auto* blocked = std::get_if<Blocked>(&state_)) return known(*blocked);
+    if (const auto* readOnly = std::get_if<ReadOnly>(&state_)) return known(*readOnly);
     return loadFresh();
 }
 
@@ -82,22 +82,13 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
         become(Blocked{*stop, std::move(loaded), std::move(kept)});
         return result;
     }
-    const auto upToSeq = loaded.projection.upToSeq;
     settleRepairs(true);
-    if (history->isLogBehindSnapshot) {
-        // Opened once for the sake of a torn tail, which must not become part of history.
-        if (const auto opened = keeping_.writer.open(canvasID, workspaceID, {}); !opened)
-            return fail(opened.error());
-        keeping_.writer.close(canvasID, workspaceID);
-        const auto last = history->outcome.lastVerifiedSeq().value_or(loaded.firstSeqInCurrentLog);
-        auto moved = CanvasCompaction::rotateLog(keeping_.reader.root, canvasID, workspaceID,
-                                                 loaded.firstSeqInCurrentLog, last);
-        if (!moved) return fail(moved.error());
-        loaded.firstSeqInCurrentLog = upToSeq + 1;
+    if (auto opened = openLog(*history, loaded); !opened) {
+        result.appendFault = kept.appendFault = opened.error();
+        become(ReadOnly{std::move(opened).error(), std::move(loaded), std::move(kept)});
+        return result;
     }
-    const auto opened =
-        keeping_.writer.open(canvasID, workspaceID, upToSeq > 0 ? std::optional(upToSeq) : std::nullopt);
-    if (!opened) return fail(opened.error());
+    const auto upToSeq = loaded.projection.upToSeq;
     const auto putAwayThrough = loaded.firstSeqInCurrentLog - 1;
     const bool isSnapshotDue = history->snapshotUpToSeq < putAwayThrough;
     become(Open{std::move(loaded), std::move(kept)});
@@ -110,17 +101,40 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     return result;
 }
 
+Outcome<void> CanvasKeeper::openLog(const CanvasHistory& history, CanvasLoadedCanvas& loaded) {
+    const auto& [canvasID, workspaceID] = address_;
+    const auto upToSeq = loaded.projection.upToSeq;
+    if (history.isLogBehindSnapshot) {
+        // Opened once for the sake of a torn tail, which must not become part of history.
+        if (const auto opened = keeping_.writer.open(canvasID, workspaceID, {}); !opened)
+            return fail(opened.error());
+        keeping_.writer.close(canvasID, workspaceID);
+        const auto last = history.outcome.lastVerifiedSeq().value_or(loaded.firstSeqInCurrentLog);
+        auto moved = CanvasCompaction::rotateLog(keeping_.reader.root, canvasID, workspaceID,
+                                                 loaded.firstSeqInCurrentLog, last);
+        if (!moved) return fail(moved.error());
+        loaded.firstSeqInCurrentLog = upToSeq + 1;
+    }
+    const auto opened =
+        keeping_.writer.open(canvasID, workspaceID, upToSeq > 0 ? std::optional(upToSeq) : std::nullopt);
+    if (!opened) return fail(opened.error());
+    return {};
+}
+
 Outcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
     noteUse();
     if (std::holds_alternative<std::monostate>(state_)) {
         if (auto loaded = loadFresh(); !loaded) return failure(loaded.error());
     }
     if (const auto* blocked = std::get_if<Blocked>(&state_)) return &blocked->loaded;
+    if (const auto* readOnly = std::get_if<ReadOnly>(&state_)) return &readOnly->loaded;
     return &std::get<Open>(state_).loaded;
 }
 
 Outcome<const CanvasLoadedCanvas*> CanvasKeeper::open() {
+    if (std::holds_alternative<ReadOnly>(state_)) forget();
     auto looked = look();
+    if (const auto* readOnly = std::get_if<ReadOnly>(&state_)) return failure(readOnly->why);
     const auto* blocked = std::get_if<Blocked>(&state_);
     if (looked && blocked != nullptr) return fail(CanvasStoreError::CanvasRequiresRecovery{blocked->stop});
     return looked;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Canvas/CanvasBackgroundWork.hpp"
+#include "Canvas/CanvasHistory.hpp"
 #include "Canvas/CanvasLoadedCanvas.hpp"
 #include "Canvas/CanvasRepairQueue.hpp"
 #include "Canvas/CanvasStore.hpp"
@@ -74,7 +75,7 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
 
     /// The canvas as it is known, read from its files when it is not.
     Outcome<CanvasLoadResult> load();
-    /// The canvas, loaded and free to change.
+    /// The canvas, loaded and free to change. One whose log could not be appended to is read anew.
     Outcome<const CanvasLoadedCanvas*> open();
     /// The canvas as far as it could be verified, free to change or not.
     Outcome<const CanvasLoadedCanvas*> look();
@@ -111,9 +112,18 @@ class CanvasKeeper : public std::enable_shared_from_this<CanvasKeeper> {
         CanvasLoadResult load;
     };
 
-    using State = std::variant<std::monostate, Open, Blocked>;
+    /// Its log is sound and cannot be appended to: there is looking only, until a change tries again.
+    struct ReadOnly {
+        CanvasStoreError why;
+        CanvasLoadedCanvas loaded;
+        CanvasLoadResult load;
+    };
+
+    using State = std::variant<std::monostate, Open, Blocked, ReadOnly>;
 
     Outcome<CanvasLoadResult> loadFresh();
+    /// Opens the log behind what was read of it, and puts one away that the snapshot has left behind.
+    Outcome<void> openLog(const CanvasHistory& history, CanvasLoadedCanvas& loaded);
     void become(State state);
     void noteUse() { lastUse_ = ++keeping_.useCount; }
     [[nodiscard]] CanvasLoadedCanvas::RingLimits ringLimits() const {

@@ -47,6 +47,8 @@ struct CanvasLoadResult {
     std::int64_t skippedEventCount = 0;
     std::int64_t snapshotUpToSeq = 0;
     bool wasAlreadyLoaded = false;
+    /// Why nothing can be appended, of a log that is sound: each change tries again.
+    std::optional<CanvasStoreError> appendFault{};
 
     [[nodiscard]] bool isOpen() const { return outcome.isOpenable(); }
 };

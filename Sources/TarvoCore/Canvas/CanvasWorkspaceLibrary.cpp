@@ -19,7 +19,9 @@ CanvasWorkspaceLibrary::CanvasWorkspaceLibrary(CanvasFileStore& store, std::opti
 void CanvasWorkspaceLibrary::load() {
     if (!workspaceID_) return;
     store_.waitForPendingWrites();
-    records_ = store_.load(*workspaceID_, localActor_);
+    auto contents = store_.read(*workspaceID_, localActor_);
+    records_ = std::move(contents.records);
+    unreadable_ = std::move(contents.unreadable);
     saves_.clear();
     deletions_.clear();
     if (selectedID_ && record(*selectedID_) != nullptr) return;

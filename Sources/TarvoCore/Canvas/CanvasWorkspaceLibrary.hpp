@@ -37,6 +37,8 @@ class CanvasWorkspaceLibrary {
 
     [[nodiscard]] const std::vector<CanvasRecord>& records() const { return records_; }
     [[nodiscard]] const CanvasRecord* record(std::string_view id) const;
+    /// Those that could not be read; they are left alone.
+    [[nodiscard]] const std::vector<CanvasUnreadableScene>& unreadable() const { return unreadable_; }
     [[nodiscard]] const std::optional<UUID>& workspaceID() const { return workspaceID_; }
     [[nodiscard]] const CanvasActor& localActor() const { return localActor_; }
 
@@ -87,6 +89,7 @@ class CanvasWorkspaceLibrary {
     std::optional<UUID> workspaceID_;
     CanvasActor localActor_;
     std::vector<CanvasRecord> records_;
+    std::vector<CanvasUnreadableScene> unreadable_;
     std::optional<std::string> selectedID_;
     std::optional<CanvasApplyOutcome> lastRefusal_;
     Writes saves_;

@@ -80,7 +80,17 @@ TEST_F(CanvasFileStoreTests, OneBadFileNeverCostsTheOthers) {
     write("._good.excalidraw", emptyScene);
     write("dir.excalidraw/x", "");
     std::filesystem::create_symlink(directory / "good.excalidraw", directory / "link.excalidraw");
+    ASSERT_EQ(::mkfifo((directory / "pipe.excalidraw").c_str(), 0600), 0);
+    write("torn.tarvo.json", R"({"id":"torn","title":"Torn plan"})");
     EXPECT_EQ(loadedTitles(), "good ");
+    // What is left out is told of, under the name that it goes by.
+    std::string told;
+    for (const auto& [sidecar, trouble] : store.read(workspace, owner).unreadable) {
+        told += sidecar.title + " ";
+        EXPECT_NE(trouble.find((directory / (sidecar.id + ".excalidraw")).native()), std::string::npos)
+            << trouble;
+    }
+    EXPECT_EQ(told, "dir large library link pipe Torn plan ");
     EXPECT_EQ(content("torn.excalidraw"), emptyScene.substr(0, 20)) << "left in place";
 }
 

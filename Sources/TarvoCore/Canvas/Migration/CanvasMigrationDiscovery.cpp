@@ -33,9 +33,13 @@ class Search {
         const auto extension = "." + std::string(CanvasFileStore::sceneExtension);
         for (const auto& [name, kind] : kinds_) {
             const fs::path file(name);
-            if (kind != FileKind::file || name.front() == '.' || file.extension() != extension) continue;
+            if (name.front() == '.' || file.extension() != extension) continue;
             const auto stem = file.stem().string();
             const auto token = CanvasIdentifier::sanitized(stem);
+            if (kind != FileKind::file) {
+                if (token == stem) found_.obstructed.emplace(*token, directory_ / file);
+                continue;
+            }
             const auto isTaken = [&] {
                 return kinds_.count(*token + extension) > 0 || !taken_.insert(*token).second;
             };

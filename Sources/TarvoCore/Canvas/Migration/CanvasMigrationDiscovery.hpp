@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,14 @@ struct CanvasMigrationSource {
 /// The scenes of a workspace, found by their names. Nothing is changed by looking.
 struct CanvasMigrationDiscovery {
     std::vector<CanvasMigrationSource> sources;
+    /// Where a scene should lie and something lies that is no plain file, by token. Nothing of it is
+    /// migrated.
+    std::map<std::string, std::filesystem::path> obstructed;
     /// Canvases whose event log is the truth already; their scenes are not migrated.
     std::size_t ownedByLogCount = 0;
     std::vector<CanvasMigrationFailure> failures;
 
-    /// Hidden files, links and directories are passed over.
+    /// Hidden files are passed over.
     [[nodiscard]] static CanvasMigrationDiscovery discover(
         const CanvasFileStore& fileStore, const UUID& workspaceID,
         const std::function<bool(const std::string& token)>& isOwnedByLog);

@@ -98,27 +98,60 @@ MCPToolOutcome openBrowserWindow(const MCPCreationCall& call) {
     return window ? respondToWindow(*window, false) : notCreated(call.name, "window");
 }
 
+/// What is wrong with the types of the arguments that the tool knows: a title that is no text would make a
+/// canvas without one.
+std::optional<std::string> typeRefusal(const MCPCreationCall& call) {
+    for (const auto& schema : toolSchemas()) {
+        if (schema.name != call.name) continue;
+        JSONObject known;
+        for (const auto& property : schema.input.properties) {
+            if (const auto* value = call.arguments.find(property.name)) known.set(property.name, *value);
+        }
+        return schema.input.refusal(known);
+    }
+    return std::nullopt;
+}
+
+/// A title stands in lists, one to a line.
+std::optional<std::string> plainTitleRefusal(const JSONObject& arguments) {
+    const auto title = MCPToolArguments(arguments).text("title").value_or("");
+    for (const char32_t c : CodePoints(title)) {
+        if (isControl(c) || isLineSeparator(c))
+            return "title must not contain control characters or line breaks. Nothing was done.";
+    }
+    return std::nullopt;
+}
+
 MCPToolOutcome createCanvas(const MCPCreationCall& call) {
     const MCPToolArguments arguments(call.arguments);
-    const auto admission = admitCall(call, titleRefusal(call.arguments));
+    auto refusal = typeRefusal(call);
+    if (!refusal) refusal = titleRefusal(call.arguments);
+    if (!refusal) refusal = plainTitleRefusal(call.arguments);
+    const auto admission = admitCall(call, std::move(refusal));
     if (!admission) return admission.error();
     if (call.canvases == nullptr) return MCPToolOutcome::unavailable(call.name);
 
     const auto title = arguments.text("title");
     const auto create = [&] {
-        return respondToCreate(
-            call.name, call.canvases->createCanvas({admission->workspaceID, admission->provenance, title,
-                                                    arguments.bool_("attachPreview").value_or(true)}));
+        const auto made = call.canvases->createCanvas({admission->workspaceID, admission->provenance, title,
+                                                       arguments.bool_("attachPreview").value_or(true)});
+        if (made) return respondToCreate(call.name, *made);
+        return MCPToolOutcome::error(fmt::format(
+            "{} made nothing. {} Your creation budget was still spent, so do not retry in a loop.", call.name,
+            made.error()));
     };
     const auto found = resolveCanvasCreateTarget(title, call.canvases->canvases(admission->workspaceID));
     return std::visit(overloaded{
                           [&](const MCPTitleResolution::Resolved& resolved) {
                               auto canvas =
                                   call.canvases->canvas(resolved.candidate.id, admission->workspaceID);
+                              if (!canvas)
+                                  return MCPToolOutcome::error(
+                                      fmt::format("{} made nothing. {}", call.name, canvas.error()));
                               // Deleted since it was listed.
-                              if (!canvas) return create();
-                              canvas->reused = true;
-                              return respondToCreate(call.name, canvas);
+                              if (!*canvas) return create();
+                              (*canvas)->reused = true;
+                              return respondToCreate(call.name, *canvas);
                           },
                           [&](const MCPTitleResolution::Ambiguous& ambiguous) {
                               return MCPToolOutcome::error(MCPTitleMatching::ambiguityMessage(
@@ -192,10 +225,8 @@ MCPToolOutcome deleteCanvas(const MCPCreationCall& call) {
     const auto outcome = call.canvases->deleteCanvas(request->id, request->scope);
     if (!outcome)
         return MCPToolOutcome::error(
-            fmt::format("{} could not delete the canvas {}, which is still there. {} Try it once more; if it "
-                        "fails again, "
-                        "tell the user why.",
-                        call.name, request->id, outcome.error()));
+            fmt::format("{} could not delete the canvas {}, which is still there. {}", call.name, request->id,
+                        outcome.error()));
     return respondToClose(*outcome, request->id, request->scope, "canvas");
 }
 

@@ -34,13 +34,17 @@ class MCPBrowserWindowCreating {
 class MCPCanvasCreating {
   public:
     virtual ~MCPCanvasCreating() = default;
+    /// The errors are sentences for the model that tell why.
+    template <class T>
+    using Answer = Result<T, std::string>;
+
     virtual std::vector<MCPTitledCandidate> canvases(const UUID& workspaceID) = 0;
-    /// One that exists, as it stands.
-    virtual std::optional<MCPCreatedSurface> canvas(const std::string& id, const UUID& workspaceID) = 0;
-    virtual std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) = 0;
-    /// The error is a sentence that tells why the canvas could not be deleted; it is still there then.
-    virtual Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id,
-                                                                     const UUID& scope) = 0;
+    /// One that exists, as it stands; the error is about one that exists and cannot be used.
+    virtual Answer<std::optional<MCPCreatedSurface>> canvas(const std::string& id,
+                                                            const UUID& workspaceID) = 0;
+    virtual Answer<std::optional<MCPCreatedSurface>> createCanvas(const MCPCreateCanvasRequest& request) = 0;
+    /// With an error the canvas is still there.
+    virtual Answer<MCPSurfaceCloseOutcome> deleteCanvas(const std::string& id, const UUID& scope) = 0;
 };
 
 class MCPBitCreating {

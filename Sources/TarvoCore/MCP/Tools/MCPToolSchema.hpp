@@ -28,6 +28,9 @@ struct MCPToolInputSchema {
 
     /// The JSON Schema that clients are given.
     [[nodiscard]] JSONObject jsonObject() const;
+    /// What is wrong with the arguments, in words for the model: one that is not known or of another type
+    /// would otherwise go unheard. Missing ones are not looked for.
+    [[nodiscard]] std::optional<std::string> refusal(const JSONObject& arguments) const;
 
     bool operator==(const MCPToolInputSchema&) const = default;
 };

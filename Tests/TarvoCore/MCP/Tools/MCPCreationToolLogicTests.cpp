@@ -33,6 +33,7 @@ class FakeHost final : public CreationAdmitting,
     std::vector<std::string> vanishedCanvases;
     MCPSurfaceCloseOutcome closing = MCPSurfaceCloseOutcome::closed;
     std::optional<std::string> deletionFault;
+    std::optional<std::string> canvasFault;
 
     std::optional<MCPCreateSessionRequest> session;
     std::optional<MCPOpenBrowserWindowRequest> window;
@@ -60,7 +61,8 @@ class FakeHost final : public CreationAdmitting,
         return close(id.text());
     }
     std::vector<MCPTitledCandidate> canvases(const UUID&) override { return listedCanvases; }
-    std::optional<MCPCreatedSurface> canvas(const std::string& id, const UUID& workspaceID) override {
+    Answer<std::optional<MCPCreatedSurface>> canvas(const std::string& id, const UUID& workspaceID) override {
+        if (canvasFault) return failure(*canvasFault);
         for (const auto& each : listedCanvases) {
             if (each.id == id && std::count(vanishedCanvases.begin(), vanishedCanvases.end(), id) == 0) {
                 return MCPCreatedSurface{id, each.title, workspaceID, std::nullopt, false};
@@ -68,10 +70,11 @@ class FakeHost final : public CreationAdmitting,
         }
         return std::nullopt;
     }
-    std::optional<MCPCreatedSurface> createCanvas(const MCPCreateCanvasRequest& request) override {
+    Answer<std::optional<MCPCreatedSurface>> createCanvas(const MCPCreateCanvasRequest& request) override {
+        if (canvasFault) return failure(*canvasFault);
         return made(newCanvas = request);
     }
-    Result<MCPSurfaceCloseOutcome, std::string> deleteCanvas(const std::string& id, const UUID&) override {
+    Answer<MCPSurfaceCloseOutcome> deleteCanvas(const std::string& id, const UUID&) override {
         if (deletionFault) return failure(*deletionFault);
         return close(id);
     }
@@ -295,6 +298,35 @@ TEST_F(MCPCreationToolLogicTests, ClosingNeedsScopeThenAnIdAndNoBudget) {
     EXPECT_TRUE(refusal("session_close").starts_with("This agent has no resolvable workspace"));
     EXPECT_EQ(host.closed, "");
     EXPECT_EQ(host.governor, AgentCreationGovernor());
+}
+
+TEST_F(MCPCreationToolLogicTests, WhyACanvasCannotBeHadIsTold) {
+    host.listedCanvases = {{"c1", "Workspace Canvas", "canvas"}};
+    host.canvasFault = "It cannot be read.";
+    EXPECT_EQ(refusal("canvas_create", {{"title", "Workspace  Canvas"}}),
+              "canvas_create made nothing. It cannot be read.");
+    EXPECT_TRUE(refusal("canvas_create", {{"title", "quite another"}})
+                    .starts_with("canvas_create made nothing. It cannot be read. Your creation budget"));
+}
+
+TEST_F(MCPCreationToolLogicTests, ACanvasIsNotMadeOutOfArgumentsThatAreNotUnderstood) {
+    const struct {
+        const char* tool;
+        JSONObject arguments;
+        const char* words;
+    } cases[] = {
+        {"canvas_create", {{"title", 5}}, "title must be of type string. Nothing was done."},
+        {"canvas_create", {{"attachPreview", "no"}}, "attachPreview must be of type boolean."},
+        {"canvas_create", {{"title", "a\nb"}}, "title must not contain control characters"},
+        {"canvas_create", {{"title", std::string("a\0b", 3)}}, "title must not contain control characters"},
+        {"canvas_create", {{"title", "a\xE2\x80\xA8 b"}}, "title must not contain control characters"},
+        {"canvas_delete", {{"canvasId", 7}}, "canvasId must be a canvas id."},
+    };
+    for (const auto& [tool, arguments, words] : cases)
+        EXPECT_TRUE(refusal(tool, arguments).starts_with(words)) << refusal(tool, arguments);
+    EXPECT_EQ(host.spent(Resource::canvas), 0);
+    EXPECT_EQ(host.closed, "");
+    EXPECT_EQ(*reply("canvas_create", {{"title", nullptr}})["reused"], false);
 }
 
 TEST_F(MCPCreationToolLogicTests, TheTablesOfNamesBudgetsAndInversesAgree) {
