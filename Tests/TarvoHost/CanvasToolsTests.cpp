@@ -1,3 +1,4 @@
+#include "SampleIDs.hpp"
 #include "TarvoHost/CanvasTools.hpp"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 namespace tarvo {
 namespace {
-
-const UUID workspaceID = *UUID::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 Json box(const std::string& id, double x, double y = 0) {
     return {{"id", id}, {"type", "rectangle"}, {"x", x}, {"y", y}, {"width", 100}, {"height", 50}};
@@ -34,11 +33,11 @@ class CanvasToolsTests : public testing::TestWithParam<CanvasStorageEngine> {
     CanvasToolsTests()
         : running({}, [](const HostPaths& paths) {
               EXPECT_TRUE(
-                  saveState(paths.workspaces(), WorkspaceList{{{workspaceID, "Here", {1}}}, workspaceID}));
+                  saveState(paths.workspaces(), WorkspaceList{{{workspace, "Here", {1}}}, workspace}));
               writeRoster(paths, {agentNamed("Ada"), agentNamed("Bob"), agentNamed("Cy")});
               CanvasEngineSelection selection;
               selection.engine = GetParam();
-              EXPECT_TRUE(CanvasEngineSelectionStore{paths.canvases()}.write(selection, workspaceID));
+              EXPECT_TRUE(CanvasEngineSelectionStore{paths.canvases()}.write(selection, workspace));
           }) {
         canvasID = running.agent("Ada").call("canvas_create", {{"title", "Plan"}}).value.at("id");
         revision = state("Ada").at("revision");
@@ -310,7 +309,7 @@ TEST_P(CanvasToolsTests, WhatComesToNothingIsNotToldAsDone) {
 TEST_P(CanvasToolsTests, ACanvasThatCannotBeReadIsThereAndNotMadeAgain) {
     draw({box("a", 0)});
     const auto path =
-        running.paths().canvases() / workspaceID.text() /
+        running.paths().canvases() / workspace.text() /
         (canvasID + (GetParam() == CanvasStorageEngine::eventLog ? ".events.jsonl" : ".excalidraw"));
     const auto kept = path.native() + ".kept";
     running.stop();
@@ -612,8 +611,7 @@ TEST_P(CanvasToolsTests, AdviceTellsWhatACarefulEyeWouldFlag) {
 TEST_P(CanvasLogToolsTests, ACanvasWhoseLogIsDamagedIsReadButNotChanged) {
     draw({box("a", 0)});
     running.stop();
-    std::ofstream(running.paths().canvases() / workspaceID.text() / (canvasID + ".events.jsonl"),
-                  std::ios::app)
+    std::ofstream(running.paths().canvases() / workspace.text() / (canvasID + ".events.jsonl"), std::ios::app)
         << "{}\n";
     ASSERT_EQ(running.start(), "");
     const auto seen = state("Ada");

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const auto me = CanvasWorkspaceLibrary::defaultOperator();
+const auto person = CanvasWorkspaceLibrary::defaultOperator();
 
 /// A home whose one workspace is on the event log, with one canvas: two logs put away, a snapshot, a log with
 /// a few events, a sidecar and a scene.
@@ -39,10 +39,10 @@ class StoppedHome {
         selection.engine = CanvasStorageEngine::eventLog;
         EXPECT_TRUE(CanvasEngineSelectionStore{paths.canvases()}.write(selection, workspaceID));
         auto record = CanvasRecord::create(
-            {.id = "plan", .title = "The Plan", .owner = me, .createdAtMS = {1}, .agentProvenance = {}});
+            {.id = "plan", .title = "The Plan", .owner = person, .createdAtMS = {1}, .agentProvenance = {}});
         EXPECT_TRUE(stored.files.saveSidecar(record.sidecar, workspaceID).get());
         stored.makeOwner();
-        CanvasPlannedEvent grant{{CanvasEventPayload::RoleAssigned{me.id, CanvasRole::owner}}, "mine"};
+        CanvasPlannedEvent grant{{CanvasEventPayload::RoleAssigned{person.id, CanvasRole::owner}}, "mine"};
         EXPECT_TRUE(stored.store.record(stored.address, {std::move(grant)},
                                         {"tarvo.host", CanvasActorKind::system, "TARVO host"}, {}));
         for (int i = 0; archived() < 2; ++i) EXPECT_TRUE(stored.draw("e" + std::to_string(i)));
@@ -322,7 +322,7 @@ TEST(CanvasWorkshopTests, NothingIsDoneToACanvasWhoseMigrationWasInterrupted) {
     ASSERT_TRUE(sight);
     EXPECT_NE(sight->trouble, "");
     const auto refused = canvases.submit("plan", {.operation = {CanvasOperation::DeleteElements{{"last"}}},
-                                                  .actor = me,
+                                                  .actor = person,
                                                   .expectedRevision = sight->state.revision,
                                                   .reason = "tidy up",
                                                   .actorWorkspaceID = home.workspaceID});
