@@ -85,11 +85,12 @@ class Examination {
     void examineHistory() {
         auto history = CanvasHistory::read(reader_, canvas_.token, canvas_.name.workspaceID,
                                            [](CanvasEvent&&, std::size_t) {});
+        const auto fault = history ? std::string() : history.error().message();
         if (history) history_ = *std::move(history);
         readSnapshot();
         examineArchive();
         examineLog();
-        if (!history) find(Kind::damage, log(), history.error().message());
+        if (!history_) find(Kind::damage, log(), fault);
         examineSnapshot();
     }
 
