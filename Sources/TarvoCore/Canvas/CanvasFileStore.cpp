@@ -8,6 +8,7 @@
 
 #include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
@@ -50,7 +51,7 @@ Milliseconds lastChange(const fs::path& path) {
 std::optional<CanvasSidecar> readSidecar(const fs::path& directory, std::string_view token) {
     const auto text = readFile(sidecarFile(directory, token), CanvasFileStore::maxSidecarBytes);
     if (!text) return std::nullopt;
-    const auto sidecar = decodeJSON<CanvasSidecar>(*text);
+    const auto sidecar = decodeJSON<CanvasSidecar>(withoutByteOrderMark(*text));
     if (!sidecar) return std::nullopt;
     auto valid = sidecar->validated();
     // What a copied or edited file calls itself must not lead writes to another canvas's files.
