@@ -17,6 +17,8 @@ enum class CanvasCondition {
     moveUnfinished,
     /// There is a log, but the workspace is on the snapshot engine.
     logUnused,
+    /// A restore of the workspace was cut short.
+    restoreUnfinished,
     unreadable
 };
 template <>
@@ -27,6 +29,7 @@ inline constexpr auto wire<CanvasCondition> =
                             {CanvasCondition::noLog, "noLog"},
                             {CanvasCondition::moveUnfinished, "moveUnfinished"},
                             {CanvasCondition::logUnused, "logUnused"},
+                            {CanvasCondition::restoreUnfinished, "restoreUnfinished"},
                             {CanvasCondition::unreadable, "unreadable"}});
 
 }  // namespace tarvo

@@ -23,6 +23,7 @@ namespace tarvo {
 /// workspace is read from disk when it is first asked about. Any thread may call.
 class CanvasShelf final : public MCPCanvasCreating {
   public:
+    /// Nobody else may use the root. What writes that were killed left in it is removed.
     CanvasShelf(const std::filesystem::path& root, const AgentDirectory& directory, const Clock& clock,
                 HostTroubles& troubles);
 
@@ -41,6 +42,8 @@ class CanvasShelf final : public MCPCanvasCreating {
 
     [[nodiscard]] std::optional<std::string> title(const std::string& id);
     [[nodiscard]] std::vector<CanvasListing> list();
+    /// Which workspaces are not whole, and the command that mends them.
+    [[nodiscard]] HostNotices unfinishedRestores() const;
     /// What the stores want a person to see to.
     [[nodiscard]] HostNotices repairs() const;
 
@@ -57,6 +60,7 @@ class CanvasShelf final : public MCPCanvasCreating {
         std::unique_ptr<CanvasCollection> collection;
     };
     [[nodiscard]] std::unique_ptr<CanvasCollection> readFromDisk(const UUID& workspaceID);
+    [[nodiscard]] std::unique_ptr<CanvasCollection> openByEngine(const UUID& workspaceID);
 
     std::mutex mutex_;
     std::map<UUID, Place> places_;
