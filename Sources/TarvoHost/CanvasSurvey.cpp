@@ -4,6 +4,7 @@
 
 #include "Canvas/CanvasHistory.hpp"
 #include "Canvas/CanvasPortableDocument.hpp"
+#include "Canvas/CanvasQuotedID.hpp"
 #include "Canvas/Events/CanvasEventLog.hpp"
 
 namespace tarvo {
@@ -24,7 +25,10 @@ CanvasSurvey CanvasSurvey::of(const CanvasCatalogue& catalogue, const CanvasOnDi
         survey.readSnapshot(catalogue);
     } else {
         survey.readLog(catalogue);
+        if (survey.projection.upToSeq == 0) survey.readSceneInstead();
     }
+    if (canvas.isRestoreUnfinished && survey.condition != CanvasCondition::unreadable)
+        survey.condition = CanvasCondition::restoreUnfinished;
     return survey;
 }
 
@@ -54,12 +58,25 @@ void CanvasSurvey::readLog(const CanvasCatalogue& catalogue) {
     if (const auto* stopped = history->outcome.stop()) {
         condition = CanvasCondition::stopped;
         stop = *stopped;
+    } else if (projection.upToSeq == 0) {
+        condition = CanvasCondition::noLog;
     } else if (const auto* tear = std::get_if<CanvasEventLogOutcome::TrailingTear>(&history->outcome.value)) {
         condition = CanvasCondition::tornTail;
         tornBytes = tear->tornBytes;
-    } else if (projection.upToSeq == 0) {
-        condition = CanvasCondition::noLog;
     }
+}
+
+void CanvasSurvey::readSceneInstead() {
+    auto document = CanvasPortableDocument::present(canvas.scene);
+    if (!document || document->elements.empty()) return;
+    projection.elements = std::move(document->elements);
+    isFromScene = true;
+}
+
+std::string CanvasSurvey::sceneNotice() const {
+    return "the event log tells nothing of " + quotedCanvasID(canvas.name.title) +
+           ": these are the elements of its scene file, " + canvas.scene.native() +
+           "; tarvo canvas verify says what to do";
 }
 
 std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine engine,
@@ -77,6 +94,8 @@ std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine e
             return "move interrupted: needs migrate";
         case CanvasCondition::logUnused:
             return "log not in use";
+        case CanvasCondition::restoreUnfinished:
+            return "restore cut short: needs restore";
         case CanvasCondition::unreadable:
             return "cannot be read: see verify";
     }
@@ -97,7 +116,7 @@ CanvasSurveyListing CanvasSurvey::listing() const {
 }
 
 Result<CanvasDocument, std::string> CanvasSurvey::scene() const {
-    if (condition == CanvasCondition::unreadable) return failure(trouble);
+    if (condition == CanvasCondition::unreadable && !isFromScene) return failure(trouble);
     auto document = CanvasPortableDocument::present(canvas.scene);
     if (!document)
         return failure(canvas.scene.native() +
