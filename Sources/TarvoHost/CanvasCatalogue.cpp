@@ -9,6 +9,8 @@
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
 #include "Canvas/Migration/CanvasMigrationDiscovery.hpp"
+#include "Canvas/Migration/CanvasMigrationLayout.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 
 namespace tarvo {
 namespace {
@@ -22,7 +24,10 @@ CanvasCatalogue::CanvasCatalogue(const HostPaths& paths, const Clock& clock) : f
     for (const auto& workspace : workspaces_) {
         const auto selection = CanvasEngineSelectionStore{root()}.read(workspace.id);
         if (const auto refusal = selection.refusal()) notices_.push_back(*refusal);
-        readCanvases(workspace, selection.resolved(clock.now()).engine);
+        const bool isUnrestored = CanvasRestoreMark::isThere({root(), workspace.id});
+        if (isUnrestored)
+            notices_.push_back("workspace " + workspace.name + ": " + CanvasRestoreMark::words(workspace.id));
+        readCanvases(workspace, selection.resolved(clock.now()).engine, isUnrestored);
     }
 }
 
@@ -53,7 +58,13 @@ void CanvasCatalogue::readWorkspaces(const HostPaths& paths) {
     }
 }
 
-void CanvasCatalogue::readCanvases(const WorkspaceRecord& workspace, CanvasStorageEngine engine) {
+void CanvasCatalogue::removeUnfinishedWrites() const {
+    for (const auto& workspace : workspaces_)
+        CanvasMigrationLayout(root(), workspace.id).removeUnfinishedWrites();
+}
+
+void CanvasCatalogue::readCanvases(const WorkspaceRecord& workspace, CanvasStorageEngine engine,
+                                   bool isRestoreUnfinished) {
     const auto none = [](const std::string&) { return false; };
     auto scenes = CanvasMigrationDiscovery::discover(files_, workspace.id, none);
     for (const auto& each : scenes.failures) notices_.push_back(each.description() + ".");
@@ -66,7 +77,11 @@ void CanvasCatalogue::readCanvases(const WorkspaceRecord& workspace, CanvasStora
             sceneOf.try_emplace(token, *files_.sceneURL(token, workspace.id));
     }
     for (auto& [token, scene] : sceneOf) {
-        CanvasOnDisk canvas{{token, token, workspace.id, workspace.name}, token, engine, std::move(scene)};
+        CanvasOnDisk canvas{{token, token, workspace.id, workspace.name},
+                            token,
+                            engine,
+                            std::move(scene),
+                            isRestoreUnfinished};
         if (const auto sidecar = files_.loadSidecar(token, workspace.id)) {
             canvas.name.id = sidecar->id;
             canvas.name.title = sidecar->title;

@@ -25,6 +25,8 @@ struct CanvasOnDisk {
     /// The scene; it need not exist, and lies under another name than the token makes when somebody dropped
     /// it there.
     std::filesystem::path scene;
+    /// A restore of its workspace was cut short.
+    bool isRestoreUnfinished = false;
 
     [[nodiscard]] CanvasAddress address() const { return {name.id, name.workspaceID}; }
 };
@@ -39,6 +41,8 @@ class CanvasCatalogue {
     [[nodiscard]] const CanvasFileStore& files() const { return files_; }
     [[nodiscard]] const std::vector<WorkspaceRecord>& workspaces() const { return workspaces_; }
     [[nodiscard]] const std::vector<CanvasOnDisk>& canvases() const { return canvases_; }
+    /// Removes what writes that were killed left; the host's lock must be held.
+    void removeUnfinishedWrites() const;
     /// What a person should know of it, one line each.
     [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
 
@@ -48,7 +52,7 @@ class CanvasCatalogue {
 
   private:
     void readWorkspaces(const HostPaths& paths);
-    void readCanvases(const WorkspaceRecord& workspace, CanvasStorageEngine engine);
+    void readCanvases(const WorkspaceRecord& workspace, CanvasStorageEngine engine, bool isRestoreUnfinished);
 
     CanvasFileStore files_;
     std::vector<WorkspaceRecord> workspaces_;

@@ -107,7 +107,7 @@ class CanvasCollection {
     /// A canvas that cannot be read is not removed.
     virtual Answer<void> remove(const std::string& id) = 0;
     /// What a person should see to, one line each.
-    [[nodiscard]] HostNotices notices() const {
+    [[nodiscard]] virtual HostNotices notices() const {
         auto notices = troubles_.list();
         for (auto& line : sidecarFaults_.notices()) notices.push_back(std::move(line));
         return notices;

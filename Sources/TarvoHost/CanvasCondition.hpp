@@ -21,6 +21,8 @@ enum class CanvasCondition {
     sidecarUnreadable,
     /// The log cannot be appended to.
     readOnly,
+    /// A restore of the workspace was cut short.
+    restoreUnfinished,
     unreadable
 };
 template <>
@@ -33,6 +35,7 @@ inline constexpr auto wire<CanvasCondition> =
                             {CanvasCondition::logUnused, "logUnused"},
                             {CanvasCondition::sidecarUnreadable, "sidecarUnreadable"},
                             {CanvasCondition::readOnly, "readOnly"},
+                            {CanvasCondition::restoreUnfinished, "restoreUnfinished"},
                             {CanvasCondition::unreadable, "unreadable"}});
 
 }  // namespace tarvo

@@ -5,14 +5,20 @@
 
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
+#include "Canvas/Migration/CanvasMigrationLayout.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 #include "TarvoHost/EventLogCanvases.hpp"
+#include "TarvoHost/HinderedCanvases.hpp"
 #include "TarvoHost/SnapshotCanvases.hpp"
 
 namespace tarvo {
 
 CanvasShelf::CanvasShelf(const std::filesystem::path& root, const AgentDirectory& directory,
                          const Clock& clock, HostTroubles& troubles)
-    : directory_(directory), clock_(clock), troubles_(troubles), files_(root), store_(files_, clock) {}
+    : directory_(directory), clock_(clock), troubles_(troubles), files_(root), store_(files_, clock) {
+    for (const auto& workspace : directory.workspaces())
+        CanvasMigrationLayout(root, workspace.id).removeUnfinishedWrites();
+}
 
 CanvasShelf::Place& CanvasShelf::place(const UUID& workspaceID) {
     const auto find = [&]() -> Place& {
@@ -41,6 +47,13 @@ std::optional<std::string> CanvasShelf::blindness(const UUID& workspaceID) {
 }
 
 std::unique_ptr<CanvasCollection> CanvasShelf::readFromDisk(const UUID& workspaceID) {
+    auto collection = openByEngine(workspaceID);
+    if (!CanvasRestoreMark::isThere({files_.root(), workspaceID})) return collection;
+    return std::make_unique<HinderedCanvases>(std::move(collection), CanvasCondition::restoreUnfinished,
+                                              CanvasRestoreMark::words(workspaceID) + ".");
+}
+
+std::unique_ptr<CanvasCollection> CanvasShelf::openByEngine(const UUID& workspaceID) {
     const auto load = CanvasEngineSelectionStore{files_.root()}.read(workspaceID);
     const auto selection = load.resolved(clock_.now());
     if (selection.lastFallback) troubles_.add(selection.lastFallback->message());
@@ -108,6 +121,16 @@ std::vector<CanvasListing> CanvasShelf::list() {
         for (auto& listing : collection(workspace.id).list()) listings.push_back(std::move(listing));
     }
     return listings;
+}
+
+HostNotices CanvasShelf::unfinishedRestores() const {
+    HostNotices notices;
+    for (const auto& workspace : directory_.workspaces()) {
+        if (CanvasRestoreMark::isThere({files_.root(), workspace.id}))
+            notices.push_back("Workspace " + workspace.name + ": " + CanvasRestoreMark::words(workspace.id) +
+                              ".");
+    }
+    return notices;
 }
 
 HostNotices CanvasShelf::repairs() {

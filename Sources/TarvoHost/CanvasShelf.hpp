@@ -23,6 +23,7 @@ namespace tarvo {
 /// workspace is read from disk when it is first asked about. Any thread may call.
 class CanvasShelf final : public MCPCanvasCreating {
   public:
+    /// Nobody else may use the root. What writes that were killed left in it is removed.
     CanvasShelf(const std::filesystem::path& root, const AgentDirectory& directory, const Clock& clock,
                 HostTroubles& troubles);
 
@@ -42,6 +43,8 @@ class CanvasShelf final : public MCPCanvasCreating {
     [[nodiscard]] std::vector<CanvasListing> list();
     /// Why nobody knows which canvases the workspace has, in words for a model; nothing when it is known.
     [[nodiscard]] std::optional<std::string> blindness(const UUID& workspaceID);
+    /// Which workspaces are not whole, and the command that mends them.
+    [[nodiscard]] HostNotices unfinishedRestores() const;
     /// What the stores want a person to see to, beside what the list tells.
     [[nodiscard]] HostNotices repairs();
 
@@ -61,6 +64,7 @@ class CanvasShelf final : public MCPCanvasCreating {
     };
     [[nodiscard]] Place& place(const UUID& workspaceID);
     [[nodiscard]] std::unique_ptr<CanvasCollection> readFromDisk(const UUID& workspaceID);
+    [[nodiscard]] std::unique_ptr<CanvasCollection> openByEngine(const UUID& workspaceID);
 
     std::mutex mutex_;
     std::map<UUID, Place> places_;

@@ -4,6 +4,7 @@
 
 #include "Canvas/CanvasHistory.hpp"
 #include "Canvas/CanvasPortableDocument.hpp"
+#include "Canvas/CanvasQuotedID.hpp"
 #include "Canvas/Events/CanvasEventLog.hpp"
 
 namespace tarvo {
@@ -24,8 +25,11 @@ CanvasSurvey CanvasSurvey::of(const CanvasCatalogue& catalogue, const CanvasOnDi
         survey.readSnapshot(catalogue);
     } else {
         survey.readLog(catalogue);
+        if (survey.projection.upToSeq == 0) survey.readSceneInstead();
     }
     survey.tellSidecar(catalogue);
+    if (canvas.isRestoreUnfinished && survey.condition != CanvasCondition::unreadable)
+        survey.condition = CanvasCondition::restoreUnfinished;
     return survey;
 }
 
@@ -66,12 +70,25 @@ void CanvasSurvey::readLog(const CanvasCatalogue& catalogue) {
     if (const auto* stopped = history->outcome.stop()) {
         condition = CanvasCondition::stopped;
         stop = *stopped;
+    } else if (projection.upToSeq == 0) {
+        condition = CanvasCondition::noLog;
     } else if (const auto* tear = std::get_if<CanvasEventLogOutcome::TrailingTear>(&history->outcome.value)) {
         condition = CanvasCondition::tornTail;
         tornBytes = tear->tornBytes;
-    } else if (projection.upToSeq == 0) {
-        condition = CanvasCondition::noLog;
     }
+}
+
+void CanvasSurvey::readSceneInstead() {
+    auto document = CanvasPortableDocument::present(canvas.scene);
+    if (!document || document->elements.empty()) return;
+    projection.elements = std::move(document->elements);
+    isFromScene = true;
+}
+
+std::string CanvasSurvey::sceneNotice() const {
+    return "the event log tells nothing of " + quotedCanvasID(canvas.name.title) +
+           ": these are the elements of its scene file, " + canvas.scene.native() +
+           "; tarvo canvas verify says what to do";
 }
 
 std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine engine,
@@ -93,6 +110,8 @@ std::string CanvasSurvey::words(CanvasCondition condition, CanvasStorageEngine e
             return "sidecar cannot be read: see verify";
         case CanvasCondition::readOnly:
             return "cannot be written";
+        case CanvasCondition::restoreUnfinished:
+            return "restore cut short: needs restore";
         case CanvasCondition::unreadable:
             return "cannot be read: see verify";
     }
@@ -114,7 +133,7 @@ CanvasSurveyListing CanvasSurvey::listing() const {
 }
 
 Result<CanvasDocument, std::string> CanvasSurvey::scene() const {
-    if (condition == CanvasCondition::unreadable) return failure(trouble);
+    if (condition == CanvasCondition::unreadable && !isFromScene) return failure(trouble);
     auto document = CanvasPortableDocument::present(canvas.scene);
     if (!document)
         return failure(canvas.scene.native() +

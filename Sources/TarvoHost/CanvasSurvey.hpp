@@ -55,6 +55,9 @@ struct CanvasSurvey {
     std::string trouble;
     /// Of a log that stopped what could be verified; on the snapshot engine what scene and sidecar hold.
     CanvasProjection projection;
+    /// The log tells nothing of the canvas, and the elements are those of the scene file: the copy that is
+    /// left, or one that has yet to move to the event log.
+    bool isFromScene = false;
     std::vector<CanvasProposal> proposals;
     /// What was done and why, oldest first, as far as the sidecar keeps it.
     std::vector<CanvasActivityEntry> activity;
@@ -64,6 +67,8 @@ struct CanvasSurvey {
     /// The condition of a canvas on that engine, short; the bytes are those of a torn tail.
     [[nodiscard]] static std::string words(CanvasCondition condition, CanvasStorageEngine engine,
                                            std::uint64_t tornBytes = 0);
+    /// What a person must know who is handed the elements of the scene file; a line without a full stop.
+    [[nodiscard]] std::string sceneNotice() const;
     [[nodiscard]] CanvasSurveyListing listing() const;
     /// The drawing with the view state and the image files that its scene file has; those of a fresh one when
     /// it has none. The error is a line for a person.
@@ -73,6 +78,7 @@ struct CanvasSurvey {
     void readSnapshot(const CanvasCatalogue& catalogue);
     void readLog(const CanvasCatalogue& catalogue);
     void tellSidecar(const CanvasCatalogue& catalogue);
+    void readSceneInstead();
 };
 
 }  // namespace tarvo

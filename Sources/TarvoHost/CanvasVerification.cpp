@@ -10,8 +10,11 @@
 
 #include "Canvas/CanvasForeignElements.hpp"
 #include "Canvas/CanvasHistory.hpp"
+#include "Canvas/CanvasPortableDocument.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
+#include "Canvas/Migration/CanvasMigrationLayout.hpp"
 #include "Canvas/Migration/CanvasMigrationPlanner.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 #include "Canvas/Migration/CountOf.hpp"
 #include "Canvas/State/CanvasReducer.hpp"
 #include "Canvas/State/CanvasSnapshot.hpp"
@@ -40,6 +43,12 @@ class Examination {
         result_.title = title;
         result_.workspaceID = workspaceID;
         result_.workspaceName = workspaceName;
+        sidecar_ = files_.loadSidecar(canvas_.token, canvas_.name.workspaceID);
+        if (const auto scene = CanvasPortableDocument::present(canvas_.scene))
+            sceneElements_ = scene->elements.size();
+        if (canvas_.isRestoreUnfinished)
+            find(Kind::damage, CanvasMigrationLayout(reader_.root, workspaceID).restoreMark(),
+                 "a restore was cut short");
         if (canvas_.engine == CanvasStorageEngine::eventLog) {
             examineHistory();
             listQuarantines();
@@ -57,7 +66,41 @@ class Examination {
         result_.findings.push_back({kind, file.lexically_relative(workspace_).native(), std::move(words)});
     }
 
+    /// On the event log engine, without an event that can be read.
+    [[nodiscard]] bool isUntold() const {
+        return canvas_.engine == CanvasStorageEngine::eventLog &&
+               (!history_ || history_->projection.upToSeq == 0);
+    }
+
+    /// What to do with the scene of a canvas of which the log tells nothing.
+    [[nodiscard]] std::string verdictOnScene() const {
+        const auto& workspaceID = canvas_.name.workspaceID;
+        const auto migrate =
+            "tarvo canvas migrate " + workspaceID.text() + " makes a new event log of the scene";
+        const auto left = fmt::format("the scene file {} is the copy that is left, with {}",
+                                      canvas_.scene.filename().native(), countOf(sceneElements_, "element"));
+        if (isStopped_)
+            return fmt::format(
+                "Damaged: the event log tells nothing, and {}. tarvo canvas recover {} puts what cannot be "
+                "read into quarantine; then {}.",
+                left, canvas_.token, migrate);
+        if (!history_) {
+            std::string names;
+            for (const auto& file : CanvasStoreLayout::historyFiles(reader_.root, canvas_.token, workspaceID))
+                names += (names.empty() ? "" : ", ") + file.lexically_relative(workspace_).native();
+            return fmt::format(
+                "Damaged, and the canvas cannot be opened. Put what is missing back from a copy. Where there "
+                "is none, {}: move what is there of the history ({}) out of {}; then {}.",
+                left, names, workspace_.native(), migrate);
+        }
+        if (result_.isClean) return "No damage, but the canvas cannot be changed yet: " + migrate + ".";
+        return fmt::format("Damaged: the event log tells nothing, and {}. {}.", left, migrate);
+    }
+
     [[nodiscard]] std::string verdict() const {
+        if (canvas_.isRestoreUnfinished)
+            return "Not to be judged yet: " + CanvasRestoreMark::words(canvas_.name.workspaceID) + ".";
+        if (isUntold() && sceneElements_ > 0) return verdictOnScene();
         if (isStopped_)
             return "Damaged. tarvo canvas recover puts what cannot be read into quarantine; until then the "
                    "canvas can be looked at, and not changed.";
@@ -170,9 +213,12 @@ class Examination {
     }
 
     void examineLog() {
+        const bool isEmpty = history_ && isUntold();
+        const bool hadEvents = isEmpty && sidecar_ && sidecar_->revision > 0;
         if (!fileExists(log())) {
-            const bool isNew = !hasSnapshot_ && !lastSeq_;
-            return find(Kind::note, log(), isNew ? "no event was ever kept" : "it is not there");
+            const bool isNew = !hasSnapshot_ && !lastSeq_ && !hadEvents;
+            return find(hadEvents ? Kind::damage : Kind::note, log(),
+                        isNew ? "no event was ever kept" : "it is not there");
         }
         const auto before = lastSeq_;
         firstSeq_.reset();
@@ -190,6 +236,8 @@ class Examination {
         if (firstSeq_ && before && *before + 1 != *firstSeq_)
             return find(Kind::damage, log(), missing(*before + 1, *firstSeq_ - 1));
         const auto events = firstSeq_ ? fmt::format("events {} to {}", *firstSeq_, *lastSeq_) : "no events";
+        if (hadEvents || (isEmpty && sceneElements_ > 0))
+            return find(Kind::damage, log(), "it holds no event that can be read");
         if (const auto* tear = std::get_if<CanvasEventLogOutcome::TrailingTear>(&read.value))
             return find(Kind::note, log(),
                         fmt::format("{}, and a torn tail of {} bytes from a write that was cut short; the "
@@ -236,8 +284,7 @@ class Examination {
         std::error_code failed;
         if (!fs::exists(fs::symlink_status(file, failed)))
             return find(Kind::note, file, "it is not there; title and roles are told by what else there is");
-        if (const auto sidecar = files_.loadSidecar(canvas_.token, canvas_.name.workspaceID))
-            return find(Kind::sound, file, countOf(sidecar->proposals.size(), "proposal"));
+        if (sidecar_) return find(Kind::sound, file, countOf(sidecar_->proposals.size(), "proposal"));
         find(Kind::damage, file,
              "it cannot be read; what waits for approval is in no other place: " +
                  files_.sidecarFault(canvas_.token, canvas_.name.workspaceID).value_or("") +
@@ -260,9 +307,12 @@ class Examination {
                                                                "more: move it away for a new one"
                                                              : ""));
         if (const auto twice = CanvasMigrationPlanner::duplicateElementIDs(*scene); !twice.empty())
-            return find(isDerived ? Kind::note : Kind::damage, canvas_.scene,
+            return find(isDerived && !isUntold() ? Kind::note : Kind::damage, canvas_.scene,
                         fmt::format("{} twice in it",
                                     countOf(twice.size(), "element id stands", "element ids stand")));
+        if (isUntold() && sceneElements_ > 0)
+            return find(Kind::note, canvas_.scene,
+                        countOf(sceneElements_, "element") + ", of which the event log tells nothing");
         if (!isDerived || !history_ || isStopped_)
             return find(Kind::sound, canvas_.scene, countOf(scene->elements.size(), "element"));
         const auto& elements = history_->projection.elements;
@@ -302,7 +352,9 @@ class Examination {
     const fs::path workspace_;
     CanvasVerification result_;
 
+    std::optional<CanvasSidecar> sidecar_;
     std::optional<CanvasHistory> history_;
+    std::size_t sceneElements_ = 0;
     bool isStopped_ = false;
 
     fs::path snapshotFile_;

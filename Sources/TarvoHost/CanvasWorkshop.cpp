@@ -2,6 +2,7 @@
 
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
 #include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 
 namespace tarvo {
 
@@ -10,6 +11,8 @@ CanvasWorkshop::CanvasWorkshop(const HostPaths& paths, const Clock& clock)
 
 /// Why nothing can be done to the events of a canvas; nothing when it can.
 std::optional<std::string> CanvasWorkshop::refusalWords(const CanvasOnDisk& canvas) const {
+    if (canvas.isRestoreUnfinished)
+        return "Nothing was changed: " + CanvasRestoreMark::words(canvas.name.workspaceID) + ".";
     const auto journal = CanvasMigrationJournalStore{files_.root()}.read(canvas.name.workspaceID);
     if (journal.present() != nullptr && journal.present()->isUnfinished(canvas.token))
         return "Its move to the event log was interrupted. Finish that first: tarvo canvas migrate.";
@@ -38,6 +41,8 @@ std::vector<std::string> CanvasWorkshop::notices() const {
 }
 
 CanvasWorkshop::Outcome<CanvasEventLogQuarantine> CanvasWorkshop::recover(const CanvasOnDisk& canvas) {
+    if (canvas.isRestoreUnfinished)
+        return failure("Nothing was changed: " + CanvasRestoreMark::words(canvas.name.workspaceID) + ".");
     // Whichever engine the canvas is on: a migration does not go on with a log that stops.
     if (!fileExists(*CanvasEventLog::url(files_.root(), canvas.token, canvas.name.workspaceID)))
         return failure("The canvas has no event log.");

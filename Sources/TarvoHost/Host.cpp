@@ -92,6 +92,7 @@ Result<void, std::string> Host::Rooms::open() {
     auto taken = HostLock::take(paths.lock());
     if (!taken) return failure(taken.error());
     lock = *std::move(taken);
+    removeUnfinishedWrites(paths.state());
     // What a session's processes leave behind becomes ours to end, not the system's.
     if (request.ownsProcessTree) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
@@ -122,6 +123,7 @@ Result<void, std::string> Host::Rooms::open() {
     if (auto made = createDirectories(paths.canvases(), 0700); !made) return failure(made.error().message());
     browser = std::make_unique<BrowserWindows>(paths.browserProfiles(), *directory, *ledger, troubles);
     canvases = std::make_unique<CanvasShelf>(paths.canvases(), *directory, clock, troubles);
+    for (auto& notice : canvases->unfinishedRestores()) notices.push_back(std::move(notice));
     const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
         if (const auto uuid = UUID::parse(id)) {
             if (auto title = panes->title(*uuid)) return title;

@@ -21,7 +21,11 @@ namespace {
 using printing::plain;
 
 int printFailures(const std::vector<CanvasMigrationFailure>& failures) {
-    for (const auto& each : failures) printing::line("  failed: " + plain(each.description()));
+    for (const auto& each : failures) {
+        const auto detail = each.reason.detail();
+        printing::line("  failed: " + plain(each.description()) +
+                       (detail.empty() ? "" : " (" + plain(detail) + ")"));
+    }
     return failures.empty() ? succeeded : failed;
 }
 

@@ -9,6 +9,7 @@
 #include "Commands.hpp"
 #include "Printing.hpp"
 #include "StoppedCanvases.hpp"
+#include "TarvoHost/HostOwnFiles.hpp"
 
 #include "Canvas/CanvasSVG.hpp"
 #include "Canvas/Events/CanvasEventLine.hpp"
@@ -66,6 +67,7 @@ int showCanvas(const HostPaths& paths, const CanvasShowOptions& options) {
         }
         if (!survey.trouble.empty()) printing::error(survey.trouble);
         if (survey.stop) printing::error(survey.stop->description());
+        if (survey.isFromScene) printing::error(survey.sceneNotice());
         return survey.condition == CanvasCondition::unreadable ? failed : succeeded;
     };
     return withStoppedCanvas(paths, CanvasAccess::read, options.which.canvas, options.which.workspace, work);
@@ -90,7 +92,10 @@ int printCanvasLog(const HostPaths& paths, const CanvasLogOptions& options) {
         };
         const auto troubles = CanvasChronicle::read(catalogue.root(), canvas, range, take);
         for (const auto& event : newest) print(event);
-        if (count == 0 && !options.json) printing::line("No event is on record.");
+        if (count == 0 && !options.json)
+            printing::line(options.fromSeq
+                               ? fmt::format("No event from {} on is on record.", *options.fromSeq)
+                               : std::string("No event is on record."));
         for (const auto& trouble : troubles) printing::error(trouble);
         return troubles.empty() ? succeeded : failed;
     };
@@ -109,11 +114,18 @@ int exportCanvas(const HostPaths& paths, const CanvasExportOptions& options) {
         const auto text =
             options.asSVG ? CanvasSVG::text(*scene, {.byteLimit = maxPictureBytes}) : scene->encoded();
         if (!text) return refuse("The canvas holds a number that is not finite, which no scene file can.");
-        if (survey.stop) printing::error("What could be verified is exported: " + survey.stop->description());
+        if (survey.isFromScene) {
+            printing::error(survey.sceneNotice());
+        } else if (survey.stop) {
+            printing::error("What could be verified is exported: " + survey.stop->description());
+        }
         if (options.file == "-") {
             fmt::print("{}{}", *text, text->ends_with('\n') ? "" : "\n");
             return succeeded;
         }
+        if (isAmongOwnFiles(options.file, paths))
+            return refuse(options.file.native() +
+                          " is among this host's own files, and not written. Choose another place.");
         std::error_code failedLook;
         const auto kind = std::filesystem::symlink_status(options.file, failedLook).type();
         if (kind != std::filesystem::file_type::not_found && !options.replaces)
@@ -124,8 +136,10 @@ int exportCanvas(const HostPaths& paths, const CanvasExportOptions& options) {
                           " is no plain file, and not replaced. Write to - and redirect.");
         const auto written = writeFileAtomically(std::filesystem::absolute(options.file), *text);
         if (!written) return refuse(written.error().message());
-        printing::line(fmt::format("\"{}\" at revision {} is in {}", plain(canvas.name.title),
-                                   survey.projection.upToSeq, plain(options.file.native())));
+        const auto what = survey.isFromScene ? "as its scene file has it"
+                                             : fmt::format("at revision {}", survey.projection.upToSeq);
+        printing::line(
+            fmt::format("\"{}\" {} is in {}", plain(canvas.name.title), what, plain(options.file.native())));
         return succeeded;
     };
     return withStoppedCanvas(paths, CanvasAccess::read, options.which.canvas, options.which.workspace, work);

@@ -14,6 +14,7 @@ int withStoppedCanvases(const HostPaths& paths, CanvasAccess access,
         return failed;
     }
     const CanvasCatalogue catalogue(paths, SystemClock());
+    if (access == CanvasAccess::change) catalogue.removeUnfinishedWrites();
     for (const auto& notice : catalogue.notices()) printing::error(notice);
     return work(catalogue);
 }

@@ -192,8 +192,11 @@ void addCanvasReading(CLI::App& canvas, Action& action) {
     auto logged = std::make_shared<commands::CanvasLogOptions>();
     auto* log = canvas.add_subcommand("log", "What happened to a canvas, newest last");
     addCanvasChoice(*log, logged->which);
-    log->add_option("--from", logged->fromSeq, "Begin at this event");
-    log->add_option("--limit", logged->limit, "So many events: from there on, or without --from the newest");
+    // The check sees a number that is too large for its type as the largest: that must be beyond the range.
+    const auto number = CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000'000'000});
+    log->add_option("--from", logged->fromSeq, "Begin at this event")->check(number);
+    log->add_option("--limit", logged->limit, "So many events: from there on, or without --from the newest")
+        ->check(number);
     log->add_flag("--archive", logged->withArchive, "Also the logs that were put away");
     log->add_flag("--json", logged->json, "One JSON object a line, as in the file");
     log->callback([&action, logged] {

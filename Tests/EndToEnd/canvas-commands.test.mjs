@@ -1,11 +1,14 @@
 // The operator's commands on canvases: decisions about those of a running host, and work on the files of a stopped one.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { appendFile, copyFile, lstat, mkdir, readdir, readFile, stat, symlink, writeFile } from "node:fs/promises";
+import { execFile, spawn } from "node:child_process";
+import { appendFile, copyFile, lstat, mkdir, readdir, readFile, rm, stat, symlink, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
+import { promisify } from "node:util";
 import { environment, Host, LineClient, until } from "./support.mjs";
+
+const run = promisify(execFile);
 
 let host;
 let homes;
@@ -170,6 +173,15 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
   await symlink(exported, `${exported}.link`);
   assert.match(await refusal("export", "Plan", `${exported}.link`, "--force"), /is no plain file/);
   assert.ok((await lstat(`${exported}.link`)).isSymbolicLink());
+  // The store's own files are not to be exported over, by whatever way one comes to them.
+  const store = await tree();
+  await symlink(join(host.state, "canvas", plan.workspaceID), join(host.home, "way"));
+  for (const path of [file(plan, ".excalidraw"), file(plan, ".events.jsonl"), join(host.home, "way", "new.excalidraw"), join(host.state, "canvas", "..", "audit.jsonl")])
+    assert.match(await refusal("export", "Plan", path, "--force"), /is among this host's own files, and not written/);
+  assert.deepEqual(await tree(), store);
+  for (const [option, number] of [["--limit", "0"], ["--limit", "99999999999999999999"], ["--from", "-5"], ["--from", "0"]])
+    await assert.rejects(says("log", "Plan", option, number), ({ stderr }) => stderr.includes(`${option}: Value ${number} not in range`));
+  assert.match(await says("log", "Plan", "--from", "99999"), /No event from 99999 on is on record/);
   await copyFile(exported, file({ ...plan, id: "again" }, ".excalidraw"));
   assert.match(await says("migrate", "--all"), /Migrated 1 canvas with 7 elements/);
   assert.equal((await host.json("canvas", "show", "again")).canvas.elementCount, 7);
@@ -188,6 +200,34 @@ test("a stopped host's canvases are moved to the event log, looked at, mended an
   assert.deepEqual(await readFile(file(plan, ".events.jsonl")), sound);
   assert.match(await says("verify"), /note .*quarantine-1[^]*Clean: no damage/);
   assert.match(await refusal("recover", "Plan", "--yes"), /nothing to recover/);
+
+  // Of a log that tells nothing the scene is what is left, and said to be that.
+  const log = await readFile(file(plan, ".events.jsonl"));
+  await writeFile(file(plan, ".events.jsonl"), "");
+  assert.match(await refusal("verify", "Plan"), new RegExp(`the copy that is left, with 7 elements\\. tarvo canvas migrate ${workspace.id}`));
+  assert.deepEqual((await listed("Plan")).map(({ state, elementCount }) => [state, elementCount]), [["no log: needs migrate", 7]]);
+  const left = await run(join(process.env.TARVO_BIN, "tarvo"), ["canvas", "export", "Plan", "-", "--home", host.home]);
+  assert.equal(JSON.parse(left.stdout).elements.length, 7);
+  assert.match(left.stderr, /the event log tells nothing of "Plan": these are the elements of its scene file/);
+  await writeFile(file(plan, ".events.jsonl"), log);
+
+  // A restore that was cut short is told wherever one looks, and comes first.
+  const mark = join(host.state, "canvas", workspace.id, ".migration", "restoring");
+  await writeFile(mark, "");
+  const restore = new RegExp(`tarvo canvas restore ${workspace.id}`);
+  for (const words of [["verify"], ["migrate", workspace.name], ["migrate", "--all", "--dry-run"], ["rollback", workspace.name, "--yes"], ["undo", "Plan"]])
+    assert.match(await refusal(...words), restore);
+  assert.equal((await listed("Plan"))[0].state, "restore cut short: needs restore");
+  await host.start();
+  assert.match(await host.tarvo("status"), new RegExp(`! Workspace ${workspace.name}: a restore .* was cut short.*${restore.source}`));
+  const drawer = new Drawer(0, t);
+  const made = (await drawer.call("canvas_create", { title: "In its place" })).result;
+  assert.ok(made.isError, JSON.stringify(made));
+  assert.match(await drawer.draw(plan.id, "eight"), restore);
+  await drawer.end();
+  assert.equal((await listed("Plan"))[0].state, "restore cut short: needs restore");
+  await host.end();
+  await rm(mark);
 
   // What another program drew, and a sidecar with a slip in it, are told and kept before the host goes on.
   const drawing = JSON.parse(await readFile(file(plan, ".excalidraw"), "utf8"));
@@ -266,12 +306,12 @@ test("a migration that is interrupted stops between events and is gone on with",
   await mkdir(join(host.state, "canvas", many));
   for (let i = 0; i < count; ++i)
     await writeFile(file({ workspaceID: many, id: `c${i}` }, ".excalidraw"), '{"type":"excalidraw","elements":[{"id":"a","type":"rectangle"}]}');
-  const run = spawn(join(process.env.TARVO_BIN, "tarvo"), ["canvas", "migrate", many, "--home", host.home], { env: environment(host.home) });
+  const migration = spawn(join(process.env.TARVO_BIN, "tarvo"), ["canvas", "migrate", many, "--home", host.home], { env: environment(host.home) });
   let said = "";
-  run.stdout.on("data", (data) => (said += data));
-  const exit = new Promise((resolve) => run.once("exit", (code, signal) => resolve(code ?? signal)));
+  migration.stdout.on("data", (data) => (said += data));
+  const exit = new Promise((resolve) => migration.once("exit", (code, signal) => resolve(code ?? signal)));
   await until(() => stat(file({ workspaceID: many, id: "c1" }, ".events.jsonl")).catch(() => false), "the first events");
-  run.kill("SIGINT");
+  migration.kill("SIGINT");
   assert.equal(await exit, 1);
   assert.match(said, /the run was interrupted and can be resumed/);
   const [, done] = said.match(/Migrated (\d+) canvas/);

@@ -15,6 +15,7 @@
 #include "TarvoHost/CanvasSurvey.hpp"
 #include "TarvoHost/CanvasTools.hpp"
 #include "TarvoHost/CanvasVerification.hpp"
+#include "TarvoHost/CanvasWorkshop.hpp"
 #include "TarvoHost/EventLogCanvases.hpp"
 #include "TarvoHost/HostTroubles.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
@@ -519,6 +520,62 @@ TEST_P(CanvasLogCollectionsTests, ACanvasWithoutEventsWaitsForItsMoveAndKeepsIts
         EXPECT_TRUE(draw(id, "b"));
         EXPECT_EQ(count(id), 2U);
     }
+}
+
+TEST_P(CanvasCollectionsTests, AWorkspaceWhoseRestoreWasCutShortIsLookedAtOnly) {
+    const auto canvas = made();
+    ASSERT_TRUE(draw(canvas, "a"));
+    ASSERT_TRUE(draw(canvas, "his", bobs));
+    const auto proposal = canvases().read(canvas)->proposals.front().id;
+    shelf.reset();
+    write(".migration/restoring", "");
+    const auto unfinished = ".tarvo-0123456789abcdef.tmp";
+    for (const auto* name : {".tarvo-0123456789abcdef.tmp", "archive/.tarvo-0123456789abcdef.tmp",
+                             ".migration/.tarvo-0123456789abcdef.tmp", ".tarvo-kept.tmp"})
+        write(name, "half of");
+    const auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(file("")))
+            found[entry.path()] = entry.is_regular_file() ? readFile(entry.path(), 1 << 20).value() : "/";
+        return found;
+    };
+    startAgain();
+    const auto before = files();
+    for (const auto* directory : {".", "archive", ".migration"})
+        EXPECT_FALSE(fs::exists(file(directory) / unfinished)) << directory;
+    EXPECT_TRUE(fs::exists(file(".tarvo-kept.tmp")));
+
+    const auto command = "tarvo canvas restore " + workspaceID.text();
+    const auto notices = shelf->shelf.unfinishedRestores();
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_TRUE(holds(notices[0], "Workspace Here") && holds(notices[0], command)) << notices[0];
+    EXPECT_EQ(count(canvas), 1U);
+    const CanvasMaking another{.title = "Another", .provenance = {}, .grants = {}};
+    for (const auto& words :
+         {canvases().read(canvas)->trouble, canvases().list().front().trouble, why(draw(canvas, "b")),
+          why(canvases().create(another)), why(canvases().approve(canvas, proposal, me, nullptr)),
+          why(canvases().reject(canvas, proposal)), why(canvases().remove(canvas)), why(draw("missing", "b")),
+          refusal(ada, "canvas_create_elements",
+                  {{"canvasId", canvas},
+                   {"elements", Json::array({{{"id", "b"}, {"type", "rectangle"}, {"x", 0}, {"y", 0}}})},
+                   {"reason", "draw"}})})
+        EXPECT_TRUE(holds(words, command)) << words;
+    EXPECT_EQ(shelf->person.list().front().condition, CanvasCondition::restoreUnfinished);
+    EXPECT_TRUE(holds(shelf->person.list().front().state, "needs restore"));
+    EXPECT_TRUE(shelf->shelf.collection(otherWorkspaceID).create(another)) << "it is whole";
+    EXPECT_EQ(files(), before);
+    shelf.reset();
+
+    const CanvasCatalogue catalogue(paths, SystemClock());
+    ASSERT_FALSE(catalogue.notices().empty());
+    EXPECT_TRUE(holds(catalogue.notices().front(), command));
+    const auto found = *catalogue.find(canvas, "");
+    EXPECT_EQ(CanvasSurvey::of(catalogue, found).condition, CanvasCondition::restoreUnfinished);
+    EXPECT_FALSE(CanvasVerification::of(catalogue, found).isClean);
+    EXPECT_TRUE(holds(CanvasVerification::of(catalogue, found).verdict, command));
+    const SystemClock clock;
+    EXPECT_TRUE(holds(why(CanvasWorkshop(paths, clock).undo(found, UUID{})), command));
+    EXPECT_TRUE(holds(why(CanvasWorkshop(paths, clock).recover(found)), command));
 }
 
 TEST_P(CanvasCollectionsTests, NoRequestTakesTheKeyOfAnApprovalOrARevisionThatIsNotThereYet) {

@@ -11,6 +11,7 @@
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasEngineSelectionStore.hpp"
 #include "Canvas/Migration/CanvasMigrationJournalStore.hpp"
+#include "Canvas/Migration/CanvasMigrator.hpp"
 #include "Canvas/State/CanvasSnapshot.hpp"
 #include "Canvas/StoredCanvas.hpp"
 #include "TarvoHost/CanvasChronicle.hpp"
@@ -18,6 +19,7 @@
 #include "TarvoHost/CanvasVerification.hpp"
 #include "TarvoHost/EventLogCanvases.hpp"
 #include "TarvoHost/HostLock.hpp"
+#include "TarvoHost/HostOwnFiles.hpp"
 #include "TemporaryDirectory.hpp"
 
 namespace tarvo {
@@ -31,9 +33,9 @@ const auto person = CanvasWorkspaceLibrary::defaultOperator();
 /// a few events, a sidecar and a scene.
 class StoppedHome {
   public:
-    StoppedHome() {
-        StoredCanvas stored(paths.canvases(),
-                            {.compactionThresholdBytes = 4000, .derivationDelay = std::chrono::hours(1)});
+    explicit StoppedHome(std::uint64_t compactionThresholdBytes = 4000, std::size_t archives = 2) {
+        StoredCanvas stored(paths.canvases(), {.compactionThresholdBytes = compactionThresholdBytes,
+                                               .derivationDelay = std::chrono::hours(1)});
         workspaceID = stored.address.workspaceID;
         CanvasEngineSelection selection;
         selection.engine = CanvasStorageEngine::eventLog;
@@ -45,7 +47,7 @@ class StoppedHome {
         CanvasPlannedEvent grant{{CanvasEventPayload::RoleAssigned{person.id, CanvasRole::owner}}, "mine"};
         EXPECT_TRUE(stored.store.record(stored.address, {std::move(grant)},
                                         {"tarvo.host", CanvasActorKind::system, "TARVO host"}, {}));
-        for (int i = 0; archived() < 2; ++i) EXPECT_TRUE(stored.draw("e" + std::to_string(i)));
+        for (int i = 0; archived() < archives; ++i) EXPECT_TRUE(stored.draw("e" + std::to_string(i)));
         EXPECT_TRUE(stored.draw("last"));
         EXPECT_TRUE(stored.draw("very-last"));
         EXPECT_TRUE(stored.store.derive(stored.address));
@@ -216,11 +218,103 @@ TEST(CanvasWorkshopTests, EveryKindOfDamageIsToldAndLookingChangesNoByte) {
         const auto survey = home.survey();
         EXPECT_EQ(survey.condition, condition);
         EXPECT_EQ(survey.projection.upToSeq, condition == CanvasCondition::unreadable ? 0 : home.revision);
-        EXPECT_EQ(survey.scene().has_value(), condition != CanvasCondition::unreadable &&
-                                                  std::string_view(what) != "a scene that cannot be read");
+        EXPECT_EQ(survey.scene().has_value(), std::string_view(what) != "a scene that cannot be read");
         (void)home.undoable();
         EXPECT_EQ(home.tree(), before);
     }
+}
+
+TEST(CanvasWorkshopTests, WhatOnlyTheSceneStillHoldsIsShownAsThatAndComesBackByTheCommandsThatAreTold) {
+    const auto recover = [](const StoppedHome& home) {
+        const SystemClock clock;
+        EXPECT_TRUE(CanvasWorkshop(home.paths, clock).recover(home.canvas()));
+    };
+    const auto moveAway = [](const StoppedHome& home) {
+        EXPECT_TRUE(renameFile(home.log(), home.home / "moved.jsonl"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const StoppedHome&, const std::string& log)> damage;
+        CanvasCondition condition;
+        std::string words;
+        std::function<void(const StoppedHome&)> mend;
+    };
+    const Case cases[] = {
+        {"an emptied log", [](const StoppedHome& home, const std::string&) { write(home.log(), ""); },
+         CanvasCondition::noLog, "holds no event", [](const StoppedHome&) {}},
+        {"junk without an end",
+         [](const StoppedHome& home, const std::string&) { write(home.log(), "junk!"); },
+         CanvasCondition::noLog, "holds no event", [](const StoppedHome&) {}},
+        {"a log that is gone",
+         [](const StoppedHome& home, const std::string&) {
+             EXPECT_TRUE(removeFile(home.log()));
+             auto sidecar = *CanvasFileStore(home.paths.canvases()).loadSidecar("plan", home.workspaceID);
+             sidecar.revision = 4;
+             EXPECT_TRUE(CanvasFileStore(home.paths.canvases()).saveSidecar(sidecar, home.workspaceID).get());
+         },
+         CanvasCondition::noLog, "plan.events.jsonl: it is not there", [](const StoppedHome&) {}},
+        {"the first line spoilt",
+         [](const StoppedHome& home, const std::string& log) { write(home.log(), "?" + log); },
+         CanvasCondition::stopped, "tarvo canvas recover plan", recover},
+        {"the first line gone",
+         [](const StoppedHome& home, const std::string& log) {
+             write(home.log(), log.substr(log.find('\n') + 1));
+         },
+         CanvasCondition::unreadable, "of the history (plan.events.jsonl) out of", moveAway}};
+    for (const auto& [what, damage, condition, words, mend] : cases) {
+        SCOPED_TRACE(what);
+        const StoppedHome home(8'388'608, 0);
+        const auto drawn = CanvasDocument::decode(StoppedHome::bytesOf(home.file(".excalidraw")))->elements;
+        ASSERT_EQ(drawn.size(), 2U);
+        damage(home, StoppedHome::bytesOf(home.log()));
+        const auto before = home.tree();
+        const auto verification = home.verification();
+        EXPECT_FALSE(verification.isClean);
+        for (const auto& each : {words, std::string("the copy that is left, with 2 elements"),
+                                 "tarvo canvas migrate " + home.workspaceID.text()})
+            EXPECT_NE(told(verification).find(each), std::string::npos) << each << " in\n"
+                                                                        << told(verification);
+        const auto survey = home.survey();
+        EXPECT_EQ(survey.condition, condition);
+        EXPECT_TRUE(survey.isFromScene);
+        EXPECT_EQ(survey.listing().elementCount, 2);
+        EXPECT_EQ(survey.projection.elements, drawn);
+        ASSERT_TRUE(survey.scene());
+        EXPECT_EQ(survey.scene()->elements, drawn);
+        EXPECT_NE(survey.sceneNotice().find("scene file"), std::string::npos);
+        EXPECT_EQ(home.tree(), before);
+
+        mend(home);
+        CanvasFileStore files(home.paths.canvases());
+        const SystemClock clock;
+        EXPECT_EQ(CanvasMigrator(files, clock, me).run(home.workspaceID, true).failures,
+                  std::vector<CanvasMigrationFailure>{});
+        EXPECT_TRUE(home.verification().isClean) << told(home.verification());
+        EXPECT_FALSE(home.survey().isFromScene);
+        EXPECT_EQ(home.survey().projection.elements, drawn);
+    }
+
+    // One that somebody put there has lost nothing, and is not in use yet either.
+    const StoppedHome home(8'388'608, 0);
+    write(home.file("-b.excalidraw"), StoppedHome::bytesOf(home.file(".excalidraw")));
+    const CanvasCatalogue catalogue(home.paths, SystemClock());
+    const auto dropped = CanvasVerification::of(catalogue, home.canvas("plan-b"));
+    EXPECT_TRUE(dropped.isClean);
+    EXPECT_NE(dropped.verdict.find("cannot be changed yet: tarvo canvas migrate"), std::string::npos)
+        << dropped.verdict;
+}
+
+TEST(CanvasWorkshopTests, APathIsTakenForTheHostsOwnByWhereItLeads) {
+    const StoppedHome home;
+    const auto directory = home.file("").parent_path();
+    fs::create_directories(home.paths.agentHomes() / "Ada");
+    fs::create_directory_symlink(directory, home.home / "link");
+    for (const auto& own : {home.log(), home.file("-new.excalidraw"), directory / "archive/x",
+                            home.paths.audit(), home.home / "link" / "x", directory / ".." / ".." / "x"})
+        EXPECT_TRUE(isAmongOwnFiles(own, home.paths)) << own;
+    for (const auto& free : {home.home / "x", home.paths.state() / ".." / "x",
+                             home.paths.agentHomes() / "Ada/x", home.home / "none" / "x", fs::path("x")})
+        EXPECT_FALSE(isAmongOwnFiles(free, home.paths)) << free;
 }
 
 TEST(CanvasWorkshopTests, TheChronicleIsTheWholeStoryWithTheArchiveAndThePresentLogWithout) {

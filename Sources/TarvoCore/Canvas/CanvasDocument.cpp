@@ -5,6 +5,7 @@
 #include "Platform/Result.hpp"
 #include "Text/Folding.hpp"
 #include "Text/Graphemes.hpp"
+#include "Text/UTF8.hpp"
 #include "Text/WhiteSpace.hpp"
 
 namespace tarvo {
@@ -44,7 +45,7 @@ std::string CanvasDocumentError::message() const {
 Result<CanvasDocument, CanvasDocumentError> CanvasDocument::decode(std::string_view from) {
     CanvasDocument read;
     read.type.clear();
-    JSONReader reader(from, {.maxDepth = maxDepth});
+    JSONReader reader(withoutByteOrderMark(from), {.maxDepth = maxDepth});
     JSONDecoder<JSONReader> decoder(reader);
     if (!readJSON(decoder, read)) return failure(CanvasDocumentError{std::move(decoder).error()});
     if (!reader.finish()) return failure(CanvasDocumentError{JSONDecodeError{"", reader.message()}});

@@ -11,6 +11,7 @@
 #include "Canvas/CanvasKeptCopy.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Platform/Files.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
@@ -45,7 +46,7 @@ Milliseconds lastChange(const fs::path& path) {
 
 /// The sidecar, nothing when there is none; the error tells why the one that is there cannot be read.
 Result<std::optional<CanvasSidecar>, std::string> sidecarIn(const std::string& text, std::string_view token) {
-    const auto sidecar = decodeJSON<CanvasSidecar>(text);
+    const auto sidecar = decodeJSON<CanvasSidecar>(withoutByteOrderMark(text));
     if (!sidecar) return failure(sidecar.error().message());
     auto valid = sidecar->validated();
     // What a copied or edited file calls itself must not lead writes to another canvas's files.

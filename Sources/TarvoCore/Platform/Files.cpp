@@ -141,6 +141,15 @@ Result<void, FileError> removeFile(const Path& path) {
     return {};
 }
 
+void removeUnfinishedWrites(const Path& directory) {
+    const auto entries = listDirectory(directory);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        if (entry.kind != FileKind::directory && TemporaryEntry::isOwnName(entry.name))
+            (void)removeFile(directory / entry.name);
+    }
+}
+
 Result<void, FileError> renameFile(const Path& from, const Path& to) {
     if (holdsNul(from)) return fileFailure("rename", from, EINVAL);
     if (holdsNul(to)) return fileFailure("rename", to, EINVAL);

@@ -72,6 +72,10 @@ struct DirectoryEntry {
 /// ENOENT.
 [[nodiscard]] Result<void, FileError> removeFile(const std::filesystem::path& path);
 
+/// Removes from a directory what whole-file writes left in it when their process was killed. Nobody may be
+/// writing there meanwhile. What cannot be removed stays.
+void removeUnfinishedWrites(const std::filesystem::path& directory);
+
 /// Moves within one file system and replaces what `to` named.
 [[nodiscard]] Result<void, FileError> renameFile(const std::filesystem::path& from,
                                                  const std::filesystem::path& to);

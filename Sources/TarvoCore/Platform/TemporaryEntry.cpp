@@ -6,12 +6,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "Platform/Random.hpp"
 
 namespace tarvo {
 namespace {
+
+constexpr std::string_view prefix = ".tarvo-";
+constexpr std::string_view suffix = ".tmp";
+constexpr std::size_t randomBytes = 8;
 
 int writeAll(const FileDescriptor& file, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -28,7 +33,8 @@ int writeAll(const FileDescriptor& file, std::string_view bytes) {
 }  // namespace
 
 TemporaryEntry::TemporaryEntry(int directory, const std::filesystem::path& in)
-    : directory_(directory), path_(in / (".tarvo-" + secureRandomHex(8) + ".tmp")) {}
+    : directory_(directory),
+      path_(in / (std::string(prefix) + secureRandomHex(randomBytes) + std::string(suffix))) {}
 
 TemporaryEntry::TemporaryEntry(Chosen, int directory, std::filesystem::path path)
     : directory_(directory), path_(std::move(path)) {}
@@ -39,6 +45,14 @@ TemporaryEntry TemporaryEntry::named(int directory, std::filesystem::path path) 
 
 TemporaryEntry::~TemporaryEntry() {
     if (exists_) ::unlinkat(directory_, path_.c_str(), 0);
+}
+
+bool TemporaryEntry::isOwnName(std::string_view name) {
+    if (name.size() != prefix.size() + 2 * randomBytes + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return false;
+    return name.substr(prefix.size(), 2 * randomBytes).find_first_not_of("0123456789abcdef") ==
+           std::string_view::npos;
 }
 
 int TemporaryEntry::createFile(mode_t mode) {

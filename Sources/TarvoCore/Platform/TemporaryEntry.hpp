@@ -19,6 +19,8 @@ class TemporaryEntry {
     /// One whose name the caller chose: a path nothing else is made under.
     static TemporaryEntry named(int directory, std::filesystem::path path);
     ~TemporaryEntry();
+    /// Whether a name is of the kind that entries give themselves.
+    [[nodiscard]] static bool isOwnName(std::string_view name);
     TemporaryEntry(const TemporaryEntry&) = delete;
     TemporaryEntry& operator=(const TemporaryEntry&) = delete;
 

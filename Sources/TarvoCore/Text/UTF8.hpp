@@ -82,6 +82,13 @@ class CodePoints {
     return asciiPrefixLength(text) == text.size();
 }
 
+/// What comes behind the byte order mark that some editors begin a text with; a text without one is the same.
+/// RFC 8259, section 8.1, lets a reader of JSON pass over it.
+[[nodiscard]] inline std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.starts_with(mark) ? text.substr(mark.size()) : text;
+}
+
 /// Puts a code point at the end of a text; one that Unicode does not have becomes the replacement character.
 void appendCodePoint(std::string& text, char32_t codePoint);
 

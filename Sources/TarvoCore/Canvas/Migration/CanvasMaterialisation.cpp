@@ -17,18 +17,18 @@ namespace {
 namespace fs = std::filesystem;
 using Failure = CanvasMigrationFailure;
 
-/// The scene at the path, or a fresh one where none is; nothing when it cannot be read.
-std::optional<CanvasDocument> presentScene(const fs::path& path) {
+/// The scene at the path, or a fresh one where none is; the error tells why it cannot be read.
+Result<CanvasDocument, std::string> presentScene(const fs::path& path) {
     const auto kind = kindAt(path);
     if (kind == fs::file_type::not_found)
         return CanvasRecord::create(
                    {.id = {}, .title = {}, .owner = {}, .createdAtMS = {}, .agentProvenance = {}})
             .document;
-    if (kind != fs::file_type::regular) return std::nullopt;
+    if (kind != fs::file_type::regular) return failure(std::string("it is no plain file"));
     const auto text = readFile(path, CanvasFileStore::maxSceneBytes);
-    if (!text) return std::nullopt;
+    if (!text) return failure(text.error().message());
     auto document = CanvasDocument::decode(*text);
-    if (!document) return std::nullopt;
+    if (!document) return failure(document.error().message());
     return *std::move(document);
 }
 
@@ -58,7 +58,7 @@ class Canvas {
         const auto* stop = history->outcome.stop();
         if (stop == nullptr && history->projection.upToSeq == 0) return done_;
         auto document = presentScene(scene_);
-        if (!document) return failed(Failure::SceneUnreadable{scene_.native()});
+        if (!document) return failed(Failure::SceneUnreadable{scene_.native(), document.error()});
 
         CanvasRecord record{*std::move(document), {}};
         const bool keepsScene = stop != nullptr && kindAt(scene_) == fs::file_type::regular;

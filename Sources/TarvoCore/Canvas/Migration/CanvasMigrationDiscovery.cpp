@@ -81,9 +81,9 @@ Result<CanvasMigrationSource::Contents, Failure::Reason> CanvasMigrationSource::
     const CanvasFileStore& fileStore, const UUID& workspaceID, const CanvasActor& adoptingAs) const {
     const auto fail = [](Failure::Case reason) { return failure(Failure::Reason{std::move(reason)}); };
     const auto text = readFile(file, CanvasFileStore::maxSceneBytes);
-    if (!text) return fail(Failure::SceneUnreadable{file.native()});
+    if (!text) return fail(Failure::SceneUnreadable{file.native(), text.error().message()});
     auto document = CanvasDocument::decode(*text);
-    if (!document) return fail(Failure::SceneUnreadable{file.native()});
+    if (!document) return fail(Failure::SceneUnreadable{file.native(), document.error().message()});
     if (auto ids = CanvasMigrationPlanner::duplicateElementIDs(*document); !ids.empty())
         return fail(Failure::DuplicateElementIDs{std::move(ids)});
     std::optional<CanvasSidecar> sidecar;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "Canvas/CanvasQuotedID.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 #include "Platform/Result.hpp"
 
 namespace tarvo {
@@ -38,6 +40,7 @@ std::string CanvasMigrationFailure::Reason::description() const {
             [](const RestoreFailed& restore) {
                 return "the backup could not be restored: " + restore.detail;
             },
+            [](const RestoreUnfinished& restore) { return CanvasRestoreMark::words(restore.workspaceID); },
             [](const UnusableIdentifier&) {
                 return std::string("the filename cannot be expressed as a canvas identifier");
             },
@@ -45,8 +48,13 @@ std::string CanvasMigrationFailure::Reason::description() const {
         value);
 }
 
+std::string CanvasMigrationFailure::Reason::detail() const {
+    const auto* scene = std::get_if<SceneUnreadable>(&value);
+    return scene != nullptr ? scene->detail : "";
+}
+
 std::string CanvasMigrationFailure::description() const {
-    return canvasID ? "\"" + *canvasID + "\": " + reason.description() : reason.description();
+    return canvasID ? quotedCanvasID(*canvasID) + ": " + reason.description() : reason.description();
 }
 
 }  // namespace tarvo

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/UUID.hpp"
+
 namespace tarvo {
 
 /// What kept a canvas, or the workspace as a whole, from being migrated, rolled back or restored.
@@ -19,6 +21,8 @@ struct CanvasMigrationFailure {
     };
     struct SceneUnreadable {
         std::string path;
+        /// What is the matter with it.
+        std::string detail{};
         bool operator==(const SceneUnreadable&) const = default;
     };
     struct DuplicateElementIDs {
@@ -50,6 +54,10 @@ struct CanvasMigrationFailure {
         std::string detail;
         bool operator==(const RestoreFailed&) const = default;
     };
+    struct RestoreUnfinished {
+        UUID workspaceID;
+        bool operator==(const RestoreUnfinished&) const = default;
+    };
     struct UnusableIdentifier {
         bool operator==(const UnusableIdentifier&) const = default;
     };
@@ -58,11 +66,13 @@ struct CanvasMigrationFailure {
     };
     using Case = std::variant<NormalizedNameTaken, RenameFailed, SceneUnreadable, DuplicateElementIDs,
                               LogStopped, AppendFailed, DerivationRefused, BackupFailed, StateRefused,
-                              RestoreFailed, UnusableIdentifier, BackupMissing>;
+                              RestoreFailed, RestoreUnfinished, UnusableIdentifier, BackupMissing>;
     struct Reason {
         Case value;
 
         [[nodiscard]] std::string description() const;
+        /// What a person may want to know besides; often empty.
+        [[nodiscard]] std::string detail() const;
         bool operator==(const Reason&) const = default;
     };
 

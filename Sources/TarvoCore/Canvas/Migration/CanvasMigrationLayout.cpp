@@ -33,6 +33,11 @@ Result<fs::path, FileError> CanvasMigrationLayout::nextSupersededDirectory() con
     }
 }
 
+void CanvasMigrationLayout::removeUnfinishedWrites() const {
+    for (const auto& each : {workspace_, workspace_ / CanvasStoreLayout::archiveDirectoryName, directory()})
+        tarvo::removeUnfinishedWrites(each);
+}
+
 bool CanvasMigrationLayout::isExcludedFromBackup(std::string_view name) {
     return name == directoryName || name == selectionName || name == CanvasFileStore::trashDirectoryName;
 }

@@ -22,6 +22,8 @@ class CanvasMigrationLayout {
     [[nodiscard]] std::filesystem::path directory() const { return workspace_ / directoryName; }
     [[nodiscard]] std::filesystem::path journal() const { return directory() / "journal.json"; }
     [[nodiscard]] std::filesystem::path backup() const { return directory() / "backup"; }
+    /// There from before a restore moves its first file until it has ended.
+    [[nodiscard]] std::filesystem::path restoreMark() const { return directory() / "restoring"; }
     /// Where copies are made before they take their place, in a backup or in the workspace.
     [[nodiscard]] std::filesystem::path staging() const { return directory() / "staging"; }
 
@@ -29,6 +31,10 @@ class CanvasMigrationLayout {
     [[nodiscard]] Result<void, FileError> makeDirectory() const;
     /// Makes the first `superseded-<n>`, counting from 1, that does not exist.
     [[nodiscard]] Result<std::filesystem::path, FileError> nextSupersededDirectory() const;
+
+    /// Removes from the workspace and from the migration's own files what writes that were killed left.
+    /// Nobody may be writing there.
+    void removeUnfinishedWrites() const;
 
     /// Whether an entry of the workspace's directory is none of the canvases'.
     [[nodiscard]] static bool isExcludedFromBackup(std::string_view name);

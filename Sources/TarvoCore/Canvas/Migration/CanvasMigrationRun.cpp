@@ -7,6 +7,7 @@
 #include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMigrationBackup.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 #include "Platform/Files.hpp"
 
 namespace tarvo {
@@ -52,6 +53,7 @@ CanvasMigrationReport CanvasMigrationRun::perform(bool apply) {
     for (const auto& refusal : {selection.refusal(), journal.refusal()}) {
         if (refusal) fail(std::nullopt, {Failure::StateRefused{*refusal}});
     }
+    if (CanvasRestoreMark::isThere(layout_)) fail(std::nullopt, {Failure::RestoreUnfinished{workspaceID_}});
     if (!report_.failures.empty()) return std::move(report_);
 
     if (const auto* present = journal.present()) journal_ = *present;

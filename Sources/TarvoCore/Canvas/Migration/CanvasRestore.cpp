@@ -7,6 +7,7 @@
 #include "Canvas/CanvasIdentifier.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMaterialisation.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 
 namespace tarvo {
 
@@ -58,6 +59,7 @@ CanvasRestoreReport CanvasRestore::perform() {
         return std::move(report_);
     }
     select(before, engine);
+    if (report_.didRestore) end();
     return std::move(report_);
 }
 
@@ -69,11 +71,17 @@ bool CanvasRestore::replaceFiles(const Journal::Backup& backup) {
     // All that needs room on the disk comes before anything is moved.
     if (const auto staged = CanvasMigrationBackup::stageBackup(layout_, backup.files); !staged)
         return failed(staged.error());
+    const bool wasCutShort = CanvasRestoreMark::isThere(layout_);
+    if (const auto marked = CanvasRestoreMark::set(layout_, workspaceID_); !marked)
+        return failed(marked.error().message());
     CanvasMigrationBackup::SettingAside aside(layout_);
     const auto moved = setAsideWhatIs(backup, aside);
     report_.filesSetAside = aside.fileCount();
     if (!aside.directory().empty()) report_.setAsidePath = aside.directory();
-    if (!moved) return failed(moved.error());
+    if (!moved) {
+        if (!wasCutShort && aside.fileCount() == 0) (void)CanvasRestoreMark::remove(layout_);
+        return failed(moved.error());
+    }
     for (const auto& file : backup.files) {
         if (const auto done = CanvasMigrationBackup::putBack(layout_, file.relativePath); !done)
             return failed(done.error());
@@ -127,6 +135,13 @@ void CanvasRestore::select(const CanvasEngineSelection& before, CanvasStorageEng
         return fail(Failure::StateRefused{written.error().message()});
     report_.engine = engine;
     report_.didRestore = true;
+}
+
+void CanvasRestore::end() {
+    const auto ended = CanvasRestoreMark::remove(layout_);
+    if (ended) return;
+    report_.didRestore = false;
+    fail(Failure::RestoreFailed{ended.error().message()});
 }
 
 void CanvasRestore::fail(Failure::Case reason) {

@@ -11,7 +11,8 @@ namespace tarvo {
 ///
 /// All files of the backup's canvases, their event history too, and all files that the backup replaces are
 /// set aside. Canvases that came later stay, with scenes that say what their logs say. A crash on the way
-/// leaves everything on disk, and the same again completes it.
+/// leaves everything on disk, with `CanvasRestoreMark` from before the first file is moved; the same again
+/// completes it.
 class CanvasRestore {
   public:
     CanvasRestore(CanvasMigrationTools& tools, const UUID& workspaceID);
@@ -25,6 +26,7 @@ class CanvasRestore {
         const CanvasMigrationJournal::Backup& backup, CanvasMigrationBackup::SettingAside& aside);
     [[nodiscard]] bool bringLaterCanvases(const CanvasMigrationJournal::Backup& backup);
     void select(const CanvasEngineSelection& before, CanvasStorageEngine engine);
+    void end();
     void fail(CanvasMigrationFailure::Case reason);
 
     CanvasMigrationTools& tools_;

@@ -5,6 +5,7 @@
 #include "Canvas/Events/CanvasStoreLayout.hpp"
 #include "Canvas/Migration/CanvasMaterialisation.hpp"
 #include "Canvas/Migration/CanvasMigrationBackup.hpp"
+#include "Canvas/Migration/CanvasRestoreMark.hpp"
 
 namespace tarvo {
 
@@ -26,6 +27,10 @@ CanvasRollbackReport CanvasRollback::perform(const std::optional<CanvasEngineFal
     if (const auto refusal = journal.refusal()) {
         fail(Failure::StateRefused{*refusal});
         if (!fallback) return std::move(report_);
+    }
+    if (!fallback && CanvasRestoreMark::isThere(layout_)) {
+        fail(Failure::RestoreUnfinished{workspaceID_});
+        return std::move(report_);
     }
     const bool isOnLog = before.engine == CanvasStorageEngine::eventLog;
     const auto* present = journal.present();

@@ -13,6 +13,7 @@
 #include "JSON/JSONCodec.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Result.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 
@@ -45,6 +46,7 @@ using Load = std::variant<Record, Absent, Unreadable, FutureSchema>;
 /// What a text is that stands in the file at `path`.
 template <class Record>
 [[nodiscard]] Load<Record> understood(std::string_view text, const std::filesystem::path& path) {
+    text = withoutByteOrderMark(text);
     const auto version = decodeJSON<VersionOnly>(text);
     if (!version || version->version < 1) return Unreadable{path.native()};
     // What a later version means by its other members is not known.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "Canvas/Migration/CanvasMigrationLayout.hpp"
 #include "CrashPoints.hpp"
@@ -115,11 +116,45 @@ TEST(CanvasMigratorCrashTests, ARollbackThatEndsAnywhereIsRepeated) {
         });
 }
 
-TEST(CanvasMigratorCrashTests, ARestoreThatEndsAnywhereIsRepeatedAndDeletesNothing) {
+/// The canvases' own files.
+std::set<std::string> canvasFiles(const Ground& ground) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ground.directory)) {
+        if (entry.path().filename().native().front() != '.') names.insert(entry.path().filename());
+    }
+    return names;
+}
+
+/// Between the files of before a restore and those of the backup the workspace says so, and whoever would
+/// change it waits for the restore's end.
+void expectWholeOrMarked(const Ground& ground) {
+    const std::set<std::string> before{"plan.excalidraw",           "plan.tarvo.json",
+                                       "plan.events.jsonl",         "Dropped-here.excalidraw",
+                                       "Dropped-here.events.jsonl", "Dropped-here.tarvo.json"};
+    const std::set<std::string> after{"plan.excalidraw", "plan.tarvo.json", "Dropped here.excalidraw"};
+    if (!ground.exists(".migration/restoring")) {
+        const bool isOnLog = ground.selection().engine == CanvasStorageEngine::eventLog;
+        EXPECT_EQ(canvasFiles(ground), isOnLog ? before : after);
+        return;
+    }
+    const std::vector<CanvasMigrationFailure> unfinished{
+        {std::nullopt, {CanvasMigrationFailure::RestoreUnfinished{Ground::workspace}}}};
+    const auto left = ground.tree();
+    EXPECT_EQ(ground.run().failures, unfinished);
+    EXPECT_EQ(ground.run(false).failures, unfinished);
+    EXPECT_EQ(ground.rollBack().failures, unfinished);
+    EXPECT_EQ(ground.tree(), left);
+}
+
+TEST(CanvasMigratorCrashTests, ARestoreThatEndsAnywhereIsToldAndRepeatedAndDeletesNothing) {
+    std::size_t marked = 0;
     everyFault(
         eventLogWorkspace, [](const Ground& ground) { return ground.restore().didRestore; },
-        [](const Ground& ground) {
+        [&](const Ground& ground) {
+            marked += ground.exists(".migration/restoring") ? 1 : 0;
+            expectWholeOrMarked(ground);
             (void)ground.restore();
+            EXPECT_FALSE(ground.exists(".migration/restoring"));
             EXPECT_EQ(ground.selection().engine, CanvasStorageEngine::snapshot);
             EXPECT_EQ(ground.content("Dropped here.excalidraw"), droppedScene);
             EXPECT_EQ(ground.loaded("plan"), plan());
@@ -132,6 +167,7 @@ TEST(CanvasMigratorCrashTests, ARestoreThatEndsAnywhereIsRepeatedAndDeletesNothi
             EXPECT_EQ(logs, 1U) << "with all that was done since";
             EXPECT_EQ(ground.run().failures, std::vector<CanvasMigrationFailure>{});
         });
+    EXPECT_GT(marked, 10U);
 }
 
 }  // namespace

@@ -128,13 +128,20 @@ TEST_F(CanvasMigratorRunTests, WhateverCannotBeMigratedKeepsTheWorkspaceWhereItI
     write("stopped.excalidraw", R"({"type":"excalidraw"})");
     write("stopped.events.jsonl", "not an event\n");
     write(".hidden.excalidraw", "{");
+    const std::string longName(200, 'x');
+    write(longName + ".excalidraw", R"({"type":"excalidraw"})");
     const auto report = run();
     EXPECT_EQ(report.canvasesSeeded, 2U) << "good and a-b";
+    std::string details;
+    for (const auto& each : report.failures) details += each.reason.detail() + ";";
+    EXPECT_EQ(details, ";;;cannot read " + (directory / "large.excalidraw").native() +
+                           ": File too large;not an Excalidraw file: its type is \"excalidrawlib\";;;");
     const auto path = [&](const char* name) { return (directory / name).native(); };
     EXPECT_EQ(
         reasons(report),
         (std::vector<std::string>{
             R"("a b": the normalised name "a-b" already belongs to another canvas)",
+            "\"" + longName.substr(0, 128) + "…\": the filename cannot be expressed as a canvas identifier",
             R"("日本": the filename cannot be expressed as a canvas identifier)",
             "\"large\": " + path("large.excalidraw") + " could not be read as an Excalidraw scene",
             "\"library\": " + path("library.excalidraw") + " could not be read as an Excalidraw scene",
@@ -150,7 +157,7 @@ TEST_F(CanvasMigratorRunTests, WhateverCannotBeMigratedKeepsTheWorkspaceWhereItI
     EXPECT_EQ(journal().phase, Journal::Phase::seeding);
     EXPECT_TRUE(std::holds_alternative<Journal::Failed>(journal().entries.at("twice").state));
 
-    for (const auto* name : {"a b", "日本", "large", "library", "stopped", "twice"})
+    for (const auto* name : {"a b", "日本", "large", "library", "stopped", "twice", longName.c_str()})
         std::filesystem::remove(directory / (std::string(name) + ".excalidraw"));
     const auto again = run();
     EXPECT_EQ(reasons(again), std::vector<std::string>{});
@@ -271,6 +278,22 @@ TEST_F(CanvasMigratorRunTests, AnUnreadableSidecarIsNotWrittenOver) {
     EXPECT_EQ(run().sidecarsAdopted, 1U);
     EXPECT_EQ(content("c.tarvo.json"), "{\"id\":");
     EXPECT_EQ(projection("c").title, "c");
+}
+
+TEST_F(CanvasMigratorRunTests, FilesThatBeginWithAByteOrderMarkAreReadLikeAnyOther) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto canvas = record("c", {element("a")});
+    save(canvas);
+    for (const auto* file : {"c.excalidraw", "c.tarvo.json"}) write(file, mark + content(file));
+    EXPECT_EQ(loaded("c"), canvas);
+    ASSERT_EQ(run().failures, std::vector<CanvasMigrationFailure>{});
+    EXPECT_EQ(projection("c").elements, canvas.document.elements);
+    for (const auto* file : {".canvas-engine.json", ".migration/journal.json"})
+        write(file, mark + content(file));
+    EXPECT_EQ(selection().engine, CanvasStorageEngine::eventLog);
+    EXPECT_EQ(run().canvasesAlreadyMigrated, 1U);
+    write("c.excalidraw", mark + mark + content("c.excalidraw"));
+    EXPECT_FALSE(CanvasDocument::decode(content("c.excalidraw"))) << "one is enough";
 }
 
 TEST_F(CanvasMigratorRunTests, StateThatCannotBeUsedIsRefusedByAllAndLeftAsItIs) {

@@ -100,8 +100,9 @@ TEST_F(CanvasMigratorUndoTests, ARollbackWritesOverNothingThatItCannotRead) {
     const auto report = rollBack();
     ASSERT_EQ(report.failures.size(), 2U);
     EXPECT_TRUE(std::holds_alternative<Failure::LogStopped>(report.failures[0].reason.value));
-    EXPECT_EQ(report.failures[1],
-              (Failure{"d", {Failure::SceneUnreadable{(directory / "d.excalidraw").native()}}}));
+    EXPECT_EQ(report.failures[1].description(), "\"d\": " + (directory / "d.excalidraw").native() +
+                                                    " could not be read as an Excalidraw scene");
+    EXPECT_NE(report.failures[1].reason.detail(), "");
     EXPECT_TRUE(report.didRollBack) << "both are as good as they can be made";
     EXPECT_EQ(content("c.excalidraw"), stoppedScene) << "derived from no less than what can be verified";
     EXPECT_EQ(content("d.excalidraw"), "{");
@@ -214,7 +215,26 @@ TEST_F(CanvasMigratorUndoTests, ABackupThatIsNotWholeIsNotRestored) {
         EXPECT_EQ(report.filesSetAside, 0U);
         EXPECT_EQ(content("c.events.jsonl"), before);
         EXPECT_EQ(selection().engine, CanvasStorageEngine::eventLog);
+        EXPECT_FALSE(exists(".migration/restoring")) << "nothing was moved";
     }
+}
+
+TEST_F(CanvasMigratorUndoTests, WhateverStandsForTheMarkOfARestoreKeepsTheWorkspaceUntilTheRestoreHasEnded) {
+    std::filesystem::create_directories(directory / ".migration/restoring/x");
+    const auto unfinished = std::vector<Failure::Case>{Failure::RestoreUnfinished{workspace}};
+    EXPECT_EQ(reasons(run().failures), unfinished);
+    EXPECT_EQ(reasons(rollBack().failures), unfinished);
+    EXPECT_NE(run().failures.front().description().find("tarvo canvas restore " + workspace.text()),
+              std::string::npos);
+    // Nor does one go on that could not take it away again.
+    const auto blocked = restore();
+    EXPECT_FALSE(blocked.didRestore);
+    EXPECT_EQ(blocked.filesSetAside, 0U);
+    std::filesystem::remove_all(directory / ".migration/restoring");
+    write(".migration/restoring", "?");
+    EXPECT_TRUE(restore().didRestore);
+    EXPECT_EQ(content("c.excalidraw"), scene_);
+    EXPECT_EQ(run().failures, std::vector<Failure>{});
 }
 
 }  // namespace
