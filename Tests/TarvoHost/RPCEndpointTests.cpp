@@ -119,7 +119,7 @@ TEST(RPCEndpointTests, AnswersEveryBodyAndStaysWell) {
          200},
         {callOf(R"({"name":"session_create","arguments":{"workingDirectory":"/\u0000"}})"), 200, true},
         {callOf(R"({"name":"bit_page_create","arguments":{"title":"a\u0000b","text":"\u0000"}})"), 200},
-        {callOf(R"({"name":"canvas_create","arguments":{"title":"a\u0000b/../.."}})"), 200},
+        {callOf(R"({"name":"canvas_create","arguments":{"title":"a\u0000b/../.."}})"), 200, true},
         {callOf(R"({"name":"canvas_delete","arguments":{"canvasId":7}})"), 200, true},
     };
     running.ask({.operation = "tools.policy", .tool = "canvas_delete", .policy = ToolPolicy::block});

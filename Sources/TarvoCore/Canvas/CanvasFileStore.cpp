@@ -116,7 +116,7 @@ std::string CanvasWriteFailure::message() const {
             },
             [](const NotEncodable&) { return std::string("the canvas holds a number that is not finite"); },
             [](const SidecarNotKept& kept) {
-                return "its sidecar " + kept.name + " cannot be read (" + kept.fault +
+                return "the sidecar " + kept.path + " cannot be read (" + kept.fault +
                        "), and was left as it is, since no copy of it could be made: " + kept.copyFault;
             },
             [](const FileError& error) { return error.message(); }},
@@ -238,8 +238,8 @@ CanvasWriteResult CanvasFileStore::keepUnreadableSidecar(const fs::path& directo
     const auto known = written_.find(file);
     if (known != written_.end() && FileStamp::of(file) == known->second) return {};
     const auto notKept = [&](std::string fault, std::string copyFault) {
-        return failure(CanvasWriteFailure{CanvasWriteFailure::SidecarNotKept{
-            file.filename().native(), std::move(fault), std::move(copyFault)}});
+        return failure(CanvasWriteFailure{
+            CanvasWriteFailure::SidecarNotKept{file.native(), std::move(fault), std::move(copyFault)}});
     };
     const auto text = readFile(file, maxSidecarBytes);
     if (!text && text.error().code == ENOENT) return {};

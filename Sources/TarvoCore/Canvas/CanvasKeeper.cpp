@@ -16,7 +16,7 @@ namespace tarvo {
 namespace {
 
 template <class T>
-using Outcome = CanvasKeeper::Outcome<T>;
+using KeeperOutcome = CanvasKeeper::Outcome<T>;
 using Turn = std::lock_guard<FirstComeMutex>;
 
 const CanvasActor compactor{"tarvo.canvas-store", CanvasActorKind::system, "snapshot store"};
@@ -39,7 +39,7 @@ CanvasKeeping::CanvasKeeping(CanvasFileStore& files, const Clock& time, CanvasSt
 
 // Loading
 
-Outcome<CanvasLoadResult> CanvasKeeper::load() {
+KeeperOutcome<CanvasLoadResult> CanvasKeeper::load() {
     noteUse();
     const auto known = [](const auto& state) {
         auto result = state.load;
@@ -53,7 +53,7 @@ Outcome<CanvasLoadResult> CanvasKeeper::load() {
     return loadFresh();
 }
 
-Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
+KeeperOutcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     const auto& [canvasID, workspaceID] = address_;
     CanvasLoadedCanvas loaded;
     const auto limits = ringLimits();
@@ -101,7 +101,7 @@ Outcome<CanvasLoadResult> CanvasKeeper::loadFresh() {
     return result;
 }
 
-Outcome<void> CanvasKeeper::openLog(const CanvasHistory& history, CanvasLoadedCanvas& loaded) {
+KeeperOutcome<void> CanvasKeeper::openLog(const CanvasHistory& history, CanvasLoadedCanvas& loaded) {
     const auto& [canvasID, workspaceID] = address_;
     const auto upToSeq = loaded.projection.upToSeq;
     if (history.isLogBehindSnapshot) {
@@ -121,7 +121,7 @@ Outcome<void> CanvasKeeper::openLog(const CanvasHistory& history, CanvasLoadedCa
     return {};
 }
 
-Outcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
+KeeperOutcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
     noteUse();
     if (std::holds_alternative<std::monostate>(state_)) {
         if (auto loaded = loadFresh(); !loaded) return failure(loaded.error());
@@ -131,7 +131,7 @@ Outcome<const CanvasLoadedCanvas*> CanvasKeeper::look() {
     return &std::get<Open>(state_).loaded;
 }
 
-Outcome<const CanvasLoadedCanvas*> CanvasKeeper::open() {
+KeeperOutcome<const CanvasLoadedCanvas*> CanvasKeeper::open() {
     if (std::holds_alternative<ReadOnly>(state_)) forget();
     auto looked = look();
     if (const auto* readOnly = std::get_if<ReadOnly>(&state_)) return failure(readOnly->why);
@@ -153,7 +153,7 @@ void CanvasKeeper::become(State state) {
     isLoaded_ = isLoaded;
 }
 
-Outcome<CanvasEventLogQuarantine> CanvasKeeper::recover() {
+KeeperOutcome<CanvasEventLogQuarantine> CanvasKeeper::recover() {
     if (auto looked = look(); !looked) return failure(looked.error());
     const auto* blocked = std::get_if<Blocked>(&state_);
     if (blocked == nullptr) return fail(CanvasStoreError::NothingToRecover{address_.canvasID});
@@ -167,7 +167,7 @@ Outcome<CanvasEventLogQuarantine> CanvasKeeper::recover() {
 
 // Changing
 
-Outcome<CanvasEventID> CanvasKeeper::append(Append append) {
+KeeperOutcome<CanvasEventID> CanvasKeeper::append(Append append) {
     auto& open = std::get<Open>(state_);
     auto& loaded = open.loaded;
     std::vector<CanvasEvent> events;
@@ -250,7 +250,7 @@ void CanvasKeeper::rotate(Open& open, std::uint64_t logByteLength) {
 
 /// The marker goes last into the old log, so that the snapshot, which the background writes of the canvas as
 /// it is by then, holds it too. Until the snapshot is there, the rotated log stands in for it.
-Outcome<void> CanvasKeeper::putLogAway(Open& open) {
+KeeperOutcome<void> CanvasKeeper::putLogAway(Open& open) {
     const auto& [canvasID, workspaceID] = address_;
     auto& loaded = open.loaded;
     const auto seq = loaded.projection.upToSeq + 1;

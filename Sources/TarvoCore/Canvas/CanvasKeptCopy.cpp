@@ -16,9 +16,7 @@ Result<CanvasKeptCopy, FileError> CanvasKeptCopy::keep(const std::filesystem::pa
     std::filesystem::path path;
     for (int number = 1; number <= maxNumber; ++number) {
         path = directory / (prefix + std::to_string(number) + std::string(CanvasStoreLayout::copyExtension));
-        std::error_code failed;
-        const auto kind = std::filesystem::symlink_status(path, failed).type();
-        if (kind == std::filesystem::file_type::not_found) {
+        if (kindAt(path) == std::filesystem::file_type::not_found) {
             if (auto written = writeFileAtomically(path, bytes); !written) return failure(written.error());
             return CanvasKeptCopy{std::move(path), true};
         }

@@ -12,7 +12,7 @@ namespace tarvo {
 namespace {
 
 template <class T>
-using Outcome = CanvasStore::Outcome<T>;
+using StoreOutcome = CanvasStore::Outcome<T>;
 using Turn = std::lock_guard<FirstComeMutex>;
 
 auto fail(CanvasStoreError::Case reason) {
@@ -25,7 +25,7 @@ struct CanvasStore::Rooms {
     Rooms(CanvasFileStore& files, const Clock& clock, Options options, Observer observer)
         : keeping(files, clock, options, std::move(observer)) {}
 
-    Outcome<std::shared_ptr<CanvasKeeper>> keeper(const CanvasAddress& address) {
+    StoreOutcome<std::shared_ptr<CanvasKeeper>> keeper(const CanvasAddress& address) {
         auto token = CanvasIdentifier::sanitized(address.canvasID);
         if (!token) return fail(CanvasStoreError::UnusableIdentifier{address.canvasID});
         const std::lock_guard guard(mutex);
@@ -48,7 +48,7 @@ struct CanvasStore::Rooms {
     /// The same for work on what can be verified of the canvas.
     template <class Work>
     auto looking(const CanvasAddress& address, Work work)
-        -> Outcome<std::invoke_result_t<Work, const CanvasLoadedCanvas&>> {
+        -> StoreOutcome<std::invoke_result_t<Work, const CanvasLoadedCanvas&>> {
         return holding(address, [&](CanvasKeeper& canvas) {
             return canvas.look().map([&](const CanvasLoadedCanvas* loaded) { return work(*loaded); });
         });
@@ -103,19 +103,20 @@ CanvasStore::~CanvasStore() = default;
 
 // Looking
 
-Outcome<CanvasLoadResult> CanvasStore::load(const CanvasAddress& address) {
+StoreOutcome<CanvasLoadResult> CanvasStore::load(const CanvasAddress& address) {
     return rooms_->holding(address, [](CanvasKeeper& canvas) { return canvas.load(); });
 }
 
-Outcome<CanvasProjection> CanvasStore::projection(const CanvasAddress& address) {
+StoreOutcome<CanvasProjection> CanvasStore::projection(const CanvasAddress& address) {
     return rooms_->looking(address, [](const CanvasLoadedCanvas& canvas) { return canvas.projection; });
 }
 
-Outcome<CanvasState> CanvasStore::state(const CanvasAddress& address) {
+StoreOutcome<CanvasState> CanvasStore::state(const CanvasAddress& address) {
     return rooms_->looking(address, [](const CanvasLoadedCanvas& canvas) { return canvas.state(); });
 }
 
-Outcome<std::vector<CanvasEvent>> CanvasStore::recentEvents(const CanvasAddress& address, std::size_t limit) {
+StoreOutcome<std::vector<CanvasEvent>> CanvasStore::recentEvents(const CanvasAddress& address,
+                                                                 std::size_t limit) {
     return rooms_->looking(address, [&](const CanvasLoadedCanvas& canvas) {
         const auto& ring = canvas.ring;
         std::vector<CanvasEvent> events;
@@ -186,8 +187,9 @@ struct ChangeNames {
 
 /// Brings the operation onto the canvas as the decision on it tells, unless its key tells that it is there.
 template <class Decide>
-Outcome<CanvasApplyOutcome> land(CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded,
-                                 const CanvasOperationEnvelope& envelope, ChangeNames names, Decide decide) {
+StoreOutcome<CanvasApplyOutcome> land(CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded,
+                                      const CanvasOperationEnvelope& envelope, ChangeNames names,
+                                      Decide decide) {
     const auto known = loaded.projection.idempotencyDecision(names.idempotencyKey, envelope.actor.id);
     if (known.duplicateOf && !isHalfDone(*known.duplicateOf, loaded, envelope.operation))
         return alreadyApplied(*known.duplicateOf, loaded, envelope);
@@ -217,7 +219,8 @@ Outcome<CanvasApplyOutcome> land(CanvasKeeper& canvas, const CanvasLoadedCanvas&
 
 }  // namespace
 
-Outcome<CanvasApplyOutcome> CanvasStore::submit(const CanvasAddress& address, CanvasSubmission submission) {
+StoreOutcome<CanvasApplyOutcome> CanvasStore::submit(const CanvasAddress& address,
+                                                     CanvasSubmission submission) {
     return rooms_->changing(address, [&](CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded) {
         const CanvasOperationEnvelope envelope{
             .operation = std::move(submission.operation),
@@ -238,7 +241,7 @@ Outcome<CanvasApplyOutcome> CanvasStore::submit(const CanvasAddress& address, Ca
     });
 }
 
-Outcome<CanvasApplyOutcome> CanvasStore::approve(const CanvasAddress& address, CanvasApproval approval) {
+StoreOutcome<CanvasApplyOutcome> CanvasStore::approve(const CanvasAddress& address, CanvasApproval approval) {
     return rooms_->changing(address, [&](CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded) {
         auto& envelope = approval.proposal.envelope;
         // It lands now, whenever it was proposed.
@@ -253,9 +256,10 @@ Outcome<CanvasApplyOutcome> CanvasStore::approve(const CanvasAddress& address, C
     });
 }
 
-Outcome<std::size_t> CanvasStore::record(const CanvasAddress& address, std::vector<CanvasPlannedEvent> events,
-                                         const CanvasActor& actor, const CanvasProvenance& provenance) {
-    using Recorded = Outcome<std::size_t>;
+StoreOutcome<std::size_t> CanvasStore::record(const CanvasAddress& address,
+                                              std::vector<CanvasPlannedEvent> events,
+                                              const CanvasActor& actor, const CanvasProvenance& provenance) {
+    using Recorded = StoreOutcome<std::size_t>;
     return rooms_->changing(address, [&](CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded) -> Recorded {
         std::erase_if(events, [&](const CanvasPlannedEvent& event) {
             return loaded.projection.idempotentOutcome(event.idempotencyKey, actor.id).has_value();
@@ -273,10 +277,10 @@ Outcome<std::size_t> CanvasStore::record(const CanvasAddress& address, std::vect
     });
 }
 
-Outcome<CanvasUndoOutcome> CanvasStore::undo(const CanvasAddress& address, CanvasUndoRequest request) {
+StoreOutcome<CanvasUndoOutcome> CanvasStore::undo(const CanvasAddress& address, CanvasUndoRequest request) {
     using Undo = CanvasUndoOutcome;
     return rooms_->changing(
-        address, [&](CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded) -> Outcome<Undo> {
+        address, [&](CanvasKeeper& canvas, const CanvasLoadedCanvas& loaded) -> StoreOutcome<Undo> {
             const auto& projection = loaded.projection;
             const auto refused = [](CanvasOperationRejection::Case reason) {
                 return Undo{Undo::Refused{{std::move(reason)}}};
@@ -320,11 +324,11 @@ Outcome<CanvasUndoOutcome> CanvasStore::undo(const CanvasAddress& address, Canva
 
 // Keeping the files
 
-Outcome<CanvasEventLogQuarantine> CanvasStore::applyRecovery(const CanvasAddress& address) {
+StoreOutcome<CanvasEventLogQuarantine> CanvasStore::applyRecovery(const CanvasAddress& address) {
     return rooms_->holding(address, [](CanvasKeeper& canvas) { return canvas.recover(); });
 }
 
-Outcome<CanvasDerivationOutcome> CanvasStore::derive(const CanvasAddress& address) {
+StoreOutcome<CanvasDerivationOutcome> CanvasStore::derive(const CanvasAddress& address) {
     auto loaded = load(address);
     if (!loaded) return failure(loaded.error());
     return (*rooms_->keeper(address))->derive();

@@ -67,7 +67,7 @@ class MaterializationExecutorTests : public testing::Test {
         return {Operation::Symlink{project / name, target, std::move(fallback)}};
     }
     [[nodiscard]] std::string refused(const std::string& name) const {
-        return "Refused to replace a non-managedLine file at " + at(name);
+        return "Refused to replace a non-managed file at " + at(name);
     }
     [[nodiscard]] std::string changed(const std::string& name) const {
         return "Changed since the plan was made; left untouched, running again takes it up: " + at(name);
@@ -175,7 +175,7 @@ TEST_F(MaterializationExecutorTests, ReplacesAFileOnlyUnderItsCondition) {
     } cases[] = {{"always, new", none, {}, Result::applied},
                  {"always, a person's", "mine", {}, Result::applied},
                  {"no user file, new", none, noUserFile, Result::applied},
-                 {"no user file, generated", managedLine + "old", noUserFile, Result::applied},
+                 {"no user file, generated", managed + "old", noUserFile, Result::applied},
                  {"no user file, a person's", "mine", noUserFile, Result::refused},
                  {"no user file, no text", broken + "\n" + managedLine, noUserFile, Result::refused},
                  {"no user file, unchanged", "contents", noUserFile, Result::skipped},
@@ -283,25 +283,25 @@ TEST_F(MaterializationExecutorTests, LinksReplaceLinksAndGeneratedFilesOnly) {
 
 TEST_F(MaterializationExecutorTests, WhereLinksCannotBeMadeACopyIs) {
     put("source", "source text");
-    put("managedLine", managedLine);
+    put("managed", managedLine);
     fs::create_symlink("x", project / "link");
     EXPECT_TRUE(holdsInForkedChild([&] {
         if (!refuseSystemCall(SYS_symlinkat, EPERM)) return false;
-        const std::vector<Operation> plan = {link("managedLine", "source", managedLine + "copy"),
+        const std::vector<Operation> plan = {link("managed", "source", managed + "copy"),
                                              link("d/copied", project / "source"), link("beside", "source"),
-                                             link("link", "source", managedLine), link("none", "missing")};
+                                             link("link", "source", managed), link("none", "missing")};
         const MaterializationExecutor::Outcome expected = {
-            {at("managedLine"), at("d/copied"), at("beside"), at("link")},
+            {at("managed"), at("d/copied"), at("beside"), at("link")},
             {},
             {at("none")},
-            {"Symlink unsupported here; wrote a managedLine copy instead: " + at("managedLine"),
+            {"Symlink unsupported here; wrote a managed copy instead: " + at("managed"),
              "Symlink unsupported here; copied source content: " + at("d/copied"),
              "Symlink unsupported here; copied source content: " + at("beside"), linkReplaced("link"),
-             "Symlink unsupported here; wrote a managedLine copy instead: " + at("link"),
+             "Symlink unsupported here; wrote a managed copy instead: " + at("link"),
              "Could not read " + at("missing") + ": No such file or directory"}};
-        return apply(plan) == expected && content("managedLine") == managedLine + "copy" &&
+        return apply(plan) == expected && content("managed") == managedLine + "copy" &&
                content("d/copied") == "source text" && content("link") == managedLine &&
-               apply({plan.front()}) == MaterializationExecutor::Outcome{{}, {at("managedLine")}, {}, {}};
+               apply({plan.front()}) == MaterializationExecutor::Outcome{{}, {at("managed")}, {}, {}};
     }));
     EXPECT_EQ(entryCount(project), 5U);
 }
@@ -378,9 +378,9 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
         put("unreadable", managedLine);
         ::chmod(at("unreadable").c_str(), 0);
         const std::vector<Operation> plan = {
-            write("first", "1"),        write("locked/old", managedLine + "new", noUserFile),
+            write("first", "1"),        write("locked/old", managed + "new", noUserFile),
             makeDirectory("locked/d"),  write("hidden/old", "new"),
-            link("locked/l", "t", "x"), write("unreadable", managedLine + "new", noUserFile),
+            link("locked/l", "t", "x"), write("unreadable", managed + "new", noUserFile),
             write("last", "2")};
         const auto denied = [&](const char* attempt, const char* name) {
             return "Could not " + std::string(attempt) + ' ' + at(name) + ": Permission denied";
@@ -393,8 +393,8 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
              denied("write", "locked/l"), refused("unreadable")}};
         const bool asExpected = apply(plan) == expected;
         for (const auto* name : {"locked", "hidden", "unreadable"}) ::chmod(at(name).c_str(), 0700);
-        return asExpected && content("locked/old") == managedLine && content("hidden/old") == "mine" &&
-               apply(plan).failed.empty() && content("locked/old") == managedLine + "new" &&
+        return asExpected && content("locked/old") == managed && content("hidden/old") == "mine" &&
+               apply(plan).failed.empty() && content("locked/old") == managed + "new" &&
                fs::is_symlink(project / "locked/l") && apply(plan).applied.empty();
     }));
 }

@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using CanvasMigrationBackup::File;
 template <class T>
-using Outcome = CanvasMigrationBackup::Outcome<T>;
+using BackupOutcome = CanvasMigrationBackup::Outcome<T>;
 
-constexpr std::string_view notCreated = " could not be created";
+constexpr std::string_view wasNotCreated = " could not be created";
 constexpr std::string_view notCopied = " could not be copied";
 constexpr std::string_view notSetAside = " could not be set aside";
 constexpr std::string_view notRestored = " could not be restored";
@@ -35,8 +35,7 @@ auto fail(const fs::path& path, std::string_view what) {
 }
 
 bool isThere(const fs::path& path) {
-    std::error_code failed;
-    return fs::symlink_status(path, failed).type() != fs::file_type::not_found;
+    return kindAt(path) != fs::file_type::not_found;
 }
 
 /// Copies a regular file and gives the length of the copy; nothing unless that is all there was.
@@ -67,17 +66,18 @@ std::optional<std::int64_t> copied(const fs::path& from, const fs::path& to) {
     return length;
 }
 
-Outcome<void> makeStaging(const CanvasMigrationLayout& layout) {
-    if (!layout.makeDirectory()) return fail(layout.directory(), notCreated);
+BackupOutcome<void> makeStaging(const CanvasMigrationLayout& layout) {
+    if (!layout.makeDirectory()) return fail(layout.directory(), wasNotCreated);
     std::error_code failed;
     fs::remove_all(layout.staging(), failed);
-    if (failed || !createDirectories(layout.staging())) return fail(layout.staging(), notCreated);
+    if (failed || !createDirectories(layout.staging())) return fail(layout.staging(), wasNotCreated);
     return {};
 }
 
 }  // namespace
 
-Outcome<std::vector<std::string>> CanvasMigrationBackup::backupSources(const CanvasMigrationLayout& layout) {
+BackupOutcome<std::vector<std::string>> CanvasMigrationBackup::backupSources(
+    const CanvasMigrationLayout& layout) {
     std::vector<std::string> names;
     const auto entries = listDirectory(layout.workspace());
     if (!entries && entries.error().code == ENOENT) return names;
@@ -89,7 +89,7 @@ Outcome<std::vector<std::string>> CanvasMigrationBackup::backupSources(const Can
     return names;
 }
 
-Outcome<std::vector<File>> CanvasMigrationBackup::makeBackup(const CanvasMigrationLayout& layout) {
+BackupOutcome<std::vector<File>> CanvasMigrationBackup::makeBackup(const CanvasMigrationLayout& layout) {
     const auto names = backupSources(layout);
     if (!names) return failure(names.error());
     if (auto made = makeStaging(layout); !made) return failure(made.error());
@@ -103,19 +103,19 @@ Outcome<std::vector<File>> CanvasMigrationBackup::makeBackup(const CanvasMigrati
         SettingAside aside(layout);
         if (auto moved = aside.setAside(layout.backup()); !moved) return failure(moved.error());
     }
-    if (!renameFile(layout.staging(), layout.backup())) return fail(layout.backup(), notCreated);
+    if (!renameFile(layout.staging(), layout.backup())) return fail(layout.backup(), wasNotCreated);
     return files;
 }
 
-Outcome<File> CanvasMigrationBackup::addToBackup(const CanvasMigrationLayout& layout,
-                                                 const std::string& name) {
+BackupOutcome<File> CanvasMigrationBackup::addToBackup(const CanvasMigrationLayout& layout,
+                                                       const std::string& name) {
     const auto length = copied(layout.workspace() / name, layout.backup() / name);
     if (!length) return fail(layout.workspace() / name, notCopied);
     return File{name, *length};
 }
 
-Outcome<void> CanvasMigrationBackup::stageBackup(const CanvasMigrationLayout& layout,
-                                                 const std::vector<File>& files) {
+BackupOutcome<void> CanvasMigrationBackup::stageBackup(const CanvasMigrationLayout& layout,
+                                                       const std::vector<File>& files) {
     if (auto made = makeStaging(layout); !made) return made;
     for (const auto& file : files) {
         const auto length = copied(layout.backup() / file.relativePath, layout.staging() / file.relativePath);
@@ -124,13 +124,14 @@ Outcome<void> CanvasMigrationBackup::stageBackup(const CanvasMigrationLayout& la
     return {};
 }
 
-Outcome<void> CanvasMigrationBackup::putBack(const CanvasMigrationLayout& layout, const std::string& name) {
+BackupOutcome<void> CanvasMigrationBackup::putBack(const CanvasMigrationLayout& layout,
+                                                   const std::string& name) {
     if (!renameFile(layout.staging() / name, layout.workspace() / name))
         return fail(layout.workspace() / name, notRestored);
     return {};
 }
 
-Outcome<void> CanvasMigrationBackup::SettingAside::setAside(const fs::path& file) {
+BackupOutcome<void> CanvasMigrationBackup::SettingAside::setAside(const fs::path& file) {
     if (!isThere(file)) return {};
     if (directory_.empty()) {
         auto next = layout_.nextSupersededDirectory();
@@ -144,8 +145,9 @@ Outcome<void> CanvasMigrationBackup::SettingAside::setAside(const fs::path& file
     return {};
 }
 
-Outcome<void> CanvasMigrationBackup::setAsideHistory(SettingAside& aside, const fs::path& root,
-                                                     const std::string& token, const UUID& workspaceID) {
+BackupOutcome<void> CanvasMigrationBackup::setAsideHistory(SettingAside& aside, const fs::path& root,
+                                                           const std::string& token,
+                                                           const UUID& workspaceID) {
     // The snapshot goes last of those that tell the canvas's state: with it, what is left of the others is
     // either behind it or follows it.
     const auto snapshot = CanvasStoreLayout::snapshotURL(root, token, workspaceID);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <string>
-#include <system_error>
 
 #include "Canvas/CanvasFileStore.hpp"
 #include "Canvas/Events/CanvasStoreLayout.hpp"
@@ -16,8 +15,7 @@ CanvasMigrationLayout::CanvasMigrationLayout(const fs::path& root, const UUID& w
     : workspace_(CanvasStoreLayout::workspaceDirectory(root, workspaceID)) {}
 
 Result<void, FileError> CanvasMigrationLayout::makeDirectory() const {
-    std::error_code failed;
-    if (fs::symlink_status(directory(), failed).type() == fs::file_type::symlink)
+    if (kindAt(directory()) == fs::file_type::symlink)
         return failure(FileError{"create directory", directory().native(), ENOTDIR});
     return createDirectories(directory());
 }
@@ -26,8 +24,8 @@ Result<fs::path, FileError> CanvasMigrationLayout::nextSupersededDirectory() con
     if (auto made = makeDirectory(); !made) return failure(made.error());
     for (std::size_t n = 1;; ++n) {
         auto next = directory() / ("superseded-" + std::to_string(n));
-        std::error_code failed;
-        if (fs::symlink_status(next, failed).type() != fs::file_type::not_found && !failed) continue;
+        if (const auto kind = kindAt(next); kind != fs::file_type::not_found && kind != fs::file_type::none)
+            continue;
         if (auto made = createDirectories(next); !made) return failure(made.error());
         return next;
     }

@@ -2,14 +2,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 namespace tarvo {
 
 bool CanvasRestoreMark::isThere(const CanvasMigrationLayout& layout) {
-    std::error_code failed;
-    return std::filesystem::symlink_status(layout.restoreMark(), failed).type() !=
-           std::filesystem::file_type::not_found;
+    return kindAt(layout.restoreMark()) != std::filesystem::file_type::not_found;
 }
 
 Result<void, FileError> CanvasRestoreMark::set(const CanvasMigrationLayout& layout, const UUID& workspaceID) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -59,8 +58,7 @@ template <class Record>
 
 template <class Record>
 [[nodiscard]] Load<Record> read(const std::filesystem::path& path) {
-    std::error_code failed;
-    const auto kind = std::filesystem::symlink_status(path, failed).type();
+    const auto kind = kindAt(path);
     if (kind == std::filesystem::file_type::not_found) return Absent{};
     if (kind != std::filesystem::file_type::regular) return Unreadable{path.native()};
     const auto text = readFile(path, Record::maxBytes);
