@@ -44,7 +44,6 @@ struct CanvasWriteFailure {
 
     /// The sidecar that is there cannot be read, nor be copied, so it is not written over.
     struct SidecarNotKept {
-        /// Of the file alone.
         std::string path;
         std::string fault;
         std::string copyFault;
