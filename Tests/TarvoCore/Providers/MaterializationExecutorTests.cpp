@@ -175,7 +175,7 @@ TEST_F(MaterializationExecutorTests, ReplacesAFileOnlyUnderItsCondition) {
     } cases[] = {{"always, new", none, {}, Result::applied},
                  {"always, a person's", "mine", {}, Result::applied},
                  {"no user file, new", none, noUserFile, Result::applied},
-                 {"no user file, generated", managed + "old", noUserFile, Result::applied},
+                 {"no user file, generated", managedLine + "old", noUserFile, Result::applied},
                  {"no user file, a person's", "mine", noUserFile, Result::refused},
                  {"no user file, no text", broken + "\n" + managedLine, noUserFile, Result::refused},
                  {"no user file, unchanged", "contents", noUserFile, Result::skipped},
@@ -287,9 +287,9 @@ TEST_F(MaterializationExecutorTests, WhereLinksCannotBeMadeACopyIs) {
     fs::create_symlink("x", project / "link");
     EXPECT_TRUE(holdsInForkedChild([&] {
         if (!refuseSystemCall(SYS_symlinkat, EPERM)) return false;
-        const std::vector<Operation> plan = {link("managed", "source", managed + "copy"),
+        const std::vector<Operation> plan = {link("managed", "source", managedLine + "copy"),
                                              link("d/copied", project / "source"), link("beside", "source"),
-                                             link("link", "source", managed), link("none", "missing")};
+                                             link("link", "source", managedLine), link("none", "missing")};
         const MaterializationExecutor::Outcome expected = {
             {at("managed"), at("d/copied"), at("beside"), at("link")},
             {},
@@ -378,9 +378,9 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
         put("unreadable", managedLine);
         ::chmod(at("unreadable").c_str(), 0);
         const std::vector<Operation> plan = {
-            write("first", "1"),        write("locked/old", managed + "new", noUserFile),
+            write("first", "1"),        write("locked/old", managedLine + "new", noUserFile),
             makeDirectory("locked/d"),  write("hidden/old", "new"),
-            link("locked/l", "t", "x"), write("unreadable", managed + "new", noUserFile),
+            link("locked/l", "t", "x"), write("unreadable", managedLine + "new", noUserFile),
             write("last", "2")};
         const auto denied = [&](const char* attempt, const char* name) {
             return "Could not " + std::string(attempt) + ' ' + at(name) + ": Permission denied";
@@ -393,8 +393,8 @@ TEST_F(MaterializationExecutorTests, ADirectoryWithoutRightsFailsAloneAndIsCompl
              denied("write", "locked/l"), refused("unreadable")}};
         const bool asExpected = apply(plan) == expected;
         for (const auto* name : {"locked", "hidden", "unreadable"}) ::chmod(at(name).c_str(), 0700);
-        return asExpected && content("locked/old") == managed && content("hidden/old") == "mine" &&
-               apply(plan).failed.empty() && content("locked/old") == managed + "new" &&
+        return asExpected && content("locked/old") == managedLine && content("hidden/old") == "mine" &&
+               apply(plan).failed.empty() && content("locked/old") == managedLine + "new" &&
                fs::is_symlink(project / "locked/l") && apply(plan).applied.empty();
     }));
 }
