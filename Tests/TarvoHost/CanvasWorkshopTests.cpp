@@ -287,7 +287,7 @@ TEST(CanvasWorkshopTests, WhatOnlyTheSceneStillHoldsIsShownAsThatAndComesBackByT
         mend(home);
         CanvasFileStore files(home.paths.canvases());
         const SystemClock clock;
-        EXPECT_EQ(CanvasMigrator(files, clock, me).run(home.workspaceID, true).failures,
+        EXPECT_EQ(CanvasMigrator(files, clock, person).run(home.workspaceID, true).failures,
                   std::vector<CanvasMigrationFailure>{});
         EXPECT_TRUE(home.verification().isClean) << told(home.verification());
         EXPECT_FALSE(home.survey().isFromScene);
