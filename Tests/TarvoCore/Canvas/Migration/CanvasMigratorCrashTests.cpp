@@ -167,6 +167,7 @@ TEST(CanvasMigratorCrashTests, ARestoreThatEndsAnywhereIsToldAndRepeatedAndDelet
             EXPECT_EQ(logs, 1U) << "with all that was done since";
             EXPECT_EQ(ground.run().failures, std::vector<CanvasMigrationFailure>{});
         });
+    if (testing::Test::IsSkipped()) return;
     EXPECT_GT(marked, 10U);
 }
 
