@@ -76,6 +76,10 @@ std::string EventLogCanvases::named(const std::string& id) {
 std::string EventLogCanvases::words(const std::string& id, const CanvasStoreError& error) {
     if (const auto* blocked = std::get_if<CanvasStoreError::CanvasRequiresRecovery>(&error.value))
         return notChanged + blockedWords(blocked->stop);
+    // It is in the file, and its place there is told.
+    if (std::holds_alternative<CanvasStoreError::FoldRefused>(error.value))
+        return troubles_.note(id, named(id) + " has the change in its event log, and cannot be read with it",
+                              error.message());
     return troubles_.note(id, named(id) + " could not be written, and nothing of it was changed",
                           error.message());
 }
