@@ -1,5 +1,7 @@
 #include "TarvoHost/CredentialIssuer.hpp"
 
+#include <algorithm>
+
 #include "MCP/MCPCredentials.hpp"
 #include "Platform/ConstantTime.hpp"
 #include "Platform/Random.hpp"
@@ -18,15 +20,20 @@ Result<void, std::string> writeCredentials(const std::filesystem::path& home,
 
 }  // namespace
 
+CredentialIssuer::Issued CredentialIssuer::draw(const UUID& agentID) {
+    return {agentID, secureRandomHex(32), UUID::random().text()};
+}
+
 CredentialIssuer::CredentialIssuer(const std::vector<AgentRosterRecord>& agents) {
     for (const auto& agent : agents) {
-        if (agent.kind == AgentKind::ai)
-            issued_.push_back({agent.id, secureRandomHex(32), UUID::random().text()});
+        if (agent.kind == AgentKind::ai) issued_.push_back(draw(agent.id));
     }
 }
 
 Result<void, std::string> CredentialIssuer::write(const AgentDirectory& directory, const HostPaths& paths,
-                                                  std::uint16_t port, HostNotices& notices) const {
+                                                  std::uint16_t port, HostNotices& notices) {
+    const std::lock_guard lock(mutex_);
+    port_ = port;
     for (const auto& issued : issued_) {
         const MCPCredentials credentials{port, issued.token, issued.sessionID};
         if (&issued == &issued_.front()) {
@@ -44,7 +51,22 @@ Result<void, std::string> CredentialIssuer::write(const AgentDirectory& director
     return {};
 }
 
+Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
+                                                    const std::filesystem::path& agentHome) {
+    const std::lock_guard lock(mutex_);
+    const auto isTheirs = [&](const Issued& issued) { return issued.agentID == agentID; };
+    auto issued = std::find_if(issued_.begin(), issued_.end(), isTheirs);
+    if (issued == issued_.end()) issued = issued_.insert(issued_.end(), draw(agentID));
+    return writeCredentials(agentHome, {port_, issued->token, issued->sessionID});
+}
+
+void CredentialIssuer::revoke(const UUID& agentID) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(issued_, [&](const Issued& issued) { return issued.agentID == agentID; });
+}
+
 std::optional<UUID> CredentialIssuer::agent(std::string_view token, std::string_view sessionID) const {
+    const std::lock_guard lock(mutex_);
     std::optional<UUID> found;
     for (const auto& issued : issued_) {
         const bool isToken = constantTimeEquals(issued.token, token);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,16 +14,22 @@
 
 namespace tarvo {
 
-/// The tokens of one run of the host. Every start draws new ones; what an earlier run gave out is worth
-/// nothing.
+/// The tokens of one run of the host, one for each agent that is a program. Every start draws new ones; what
+/// an earlier run gave out is worth nothing. May be used from several threads.
 class CredentialIssuer {
   public:
     explicit CredentialIssuer(const std::vector<AgentRosterRecord>& agents);
 
     /// Writes `mcp.local.json` (mode 0600) into each agent's home, and into the user's home for the first
-    /// agent. A home that can't be written to is told in the notices; the user's own is an error.
+    /// agent. A home that can't be written to is told in the notices; the user's own is an error. `port` is
+    /// what all of them name, and those provided later too.
     Result<void, std::string> write(const AgentDirectory& directory, const HostPaths& paths,
-                                    std::uint16_t port, HostNotices& notices) const;
+                                    std::uint16_t port, HostNotices& notices);
+    /// Writes one agent's credentials into its home, and draws them first where it has none: for one that
+    /// came to be after the start, and before a launch.
+    Result<void, std::string> provide(const UUID& agentID, const std::filesystem::path& agentHome);
+    /// Nobody gets in any more in this agent's name.
+    void revoke(const UUID& agentID);
 
     /// The agent that these two belong to. Takes the same time for every wrong token of the right length.
     [[nodiscard]] std::optional<UUID> agent(std::string_view token, std::string_view sessionID) const;
@@ -32,6 +40,10 @@ class CredentialIssuer {
         std::string token;
         std::string sessionID;
     };
+    static Issued draw(const UUID& agentID);
+
+    mutable std::mutex mutex_;
+    std::uint16_t port_ = 0;
     std::vector<Issued> issued_;
 };
 
