@@ -13,6 +13,7 @@
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
 #include "TarvoHost/OperatorService.hpp"
+#include "TarvoHost/ProviderShelf.hpp"
 #include "TarvoHost/RPCEndpoint.hpp"
 
 namespace tarvo {
@@ -46,6 +47,7 @@ struct Host::Rooms {
     std::unique_ptr<ProcessLedger> ledger;
     std::unique_ptr<AuditLog> audit;
     std::unique_ptr<AgentDirectory> directory;
+    std::unique_ptr<ProviderShelf> providers;
     std::unique_ptr<GovernorKeeper> governor;
     std::unique_ptr<PlanKeeper> plans;
     ApprovalDesk approvals;
@@ -115,6 +117,7 @@ Result<void, std::string> Host::Rooms::open() {
             " call(s) were running when an earlier host died; their outcome is unknown (see tarvo audit).");
     }
     if (auto kept = keep(directory, AgentDirectory::open(paths, clock, notices)); !kept) return kept;
+    if (auto kept = keep(providers, ProviderShelf::open(paths, clock, notices)); !kept) return kept;
     if (auto kept = keep(governor, GovernorKeeper::open(paths, clock, notices)); !kept) return kept;
     if (auto kept = keep(plans, PlanKeeper::open(paths, clock, troubles, notices)); !kept) return kept;
     if (auto kept = keep(bits, BitPageStore::open(paths.bits(), notices)); !kept) return kept;

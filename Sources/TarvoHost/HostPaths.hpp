@@ -18,6 +18,7 @@ struct HostPaths {
     [[nodiscard]] Path agentHomes() const { return state() / "homes"; }
     [[nodiscard]] Path workspaces() const { return state() / "workspaces.json"; }
     [[nodiscard]] Path permissions() const { return state() / "permissions.json"; }
+    [[nodiscard]] Path providers() const { return state() / "providers.json"; }
     [[nodiscard]] Path governor() const { return state() / "creation-governor.json"; }
     [[nodiscard]] Path planRuns() const { return state() / "plan-runs.json"; }
     [[nodiscard]] Path processes() const { return state() / "processes.json"; }

@@ -7,12 +7,12 @@
 #include "JSON/JSONCodec.hpp"
 #include "MCP/MCPBinaryLocator.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/ExecutableSearch.hpp"
 #include "Printing.hpp"
 #include "Providers/LiveFileSnapshot.hpp"
 #include "Providers/MCPJSONMaterializer.hpp"
 #include "Providers/MaterializationExecutor.hpp"
 #include "Providers/ProviderHooks.hpp"
+#include "TarvoHost/ProviderShelf.hpp"
 #include "Text/UTF8.hpp"
 
 namespace tarvo::commands {
@@ -53,7 +53,6 @@ std::optional<std::string> text(std::optional<std::string_view> words) {
 }
 
 std::vector<ProviderListing> surveyProviders() {
-    const auto searchPath = environmentValue("PATH").value_or("");
     std::vector<ProviderListing> listings;
     for (const auto& provider : AIProvider::registry()) {
         ProviderListing listing{.id = std::string(provider.id),
@@ -62,10 +61,7 @@ std::vector<ProviderListing> surveyProviders() {
                                 .path = std::nullopt,
                                 .installCommand = text(provider.installCommand),
                                 .docsURL = text(provider.docsURL)};
-        for (const auto& binary : provider.binaryNames) {
-            if (const auto found = findExecutable(std::string(binary), searchPath); found && !listing.path)
-                listing.path = found->native();
-        }
+        if (const auto program = ProviderShelf::program(provider)) listing.path = program->native();
         listings.push_back(std::move(listing));
     }
     return listings;
