@@ -112,16 +112,6 @@ std::optional<std::string> typeRefusal(const MCPCreationCall& call) {
     return std::nullopt;
 }
 
-/// A title stands in lists, one to a line.
-std::optional<std::string> plainTitleRefusal(const JSONObject& arguments) {
-    const auto title = MCPToolArguments(arguments).text("title").value_or("");
-    for (const char32_t c : CodePoints(title)) {
-        if (isControl(c) || isLineSeparator(c))
-            return "title must not contain control characters or line breaks. Nothing was done.";
-    }
-    return std::nullopt;
-}
-
 MCPToolOutcome createCanvas(const MCPCreationCall& call) {
     const MCPToolArguments arguments(call.arguments);
     auto refusal = typeRefusal(call);
@@ -279,6 +269,15 @@ std::optional<std::string> MCPCreationToolLogic::titleRefusal(const JSONObject& 
     const auto title = MCPToolArguments(arguments).text("title");
     if (!title || !hasMoreCharactersThan(*title, maxTitleCharacters)) return std::nullopt;
     return fmt::format("title must be at most {} characters.", maxTitleCharacters);
+}
+
+std::optional<std::string> MCPCreationToolLogic::plainTitleRefusal(const JSONObject& arguments) {
+    const auto title = MCPToolArguments(arguments).text("title").value_or("");
+    for (const char32_t c : CodePoints(title)) {
+        if (isControl(c) || isLineSeparator(c))
+            return "title must not contain control characters or line breaks. Nothing was done.";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> MCPCreationToolLogic::workingDirectoryRefusal(std::string_view path) {

@@ -56,6 +56,8 @@ Result<MCPCreationAdmission, MCPToolOutcome> admit(const MCPCreationAttempt& att
 
 // Refusals in words, or nothing. Other units check the same arguments.
 std::optional<std::string> titleRefusal(const JSONObject& arguments);
+/// A title stands in lists, one to a line: no control characters and no line breaks.
+std::optional<std::string> plainTitleRefusal(const JSONObject& arguments);
 std::optional<std::string> workingDirectoryRefusal(std::string_view path);
 
 /// A whole http or https URL that has a host and no white space.

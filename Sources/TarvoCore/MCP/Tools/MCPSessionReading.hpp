@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "JSON/JSONValue.hpp"
 #include "Platform/UUID.hpp"
 
 namespace tarvo {
@@ -16,6 +17,7 @@ struct MCPWorktreeBinding {
     /// Absent for a detached head.
     std::optional<std::string> branch;
 
+    [[nodiscard]] JSONObject wireForm() const;
     bool operator==(const MCPWorktreeBinding&) const = default;
 };
 
@@ -38,6 +40,7 @@ struct MCPSessionSnapshot {
     std::optional<std::int64_t> processID;
     std::optional<MCPWorktreeBinding> worktree;
 
+    [[nodiscard]] JSONObject wireForm() const;
     bool operator==(const MCPSessionSnapshot&) const = default;
 };
 

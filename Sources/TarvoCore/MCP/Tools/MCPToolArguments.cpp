@@ -24,6 +24,11 @@ std::optional<bool> MCPToolArguments::bool_(std::string_view key) const {
     return value != nullptr ? value->boolValue() : std::nullopt;
 }
 
+std::optional<std::int64_t> MCPToolArguments::integer(std::string_view key) const {
+    const auto* value = arguments_.find(key);
+    return value != nullptr ? value->asInt() : std::nullopt;
+}
+
 std::optional<UUID> MCPToolArguments::uuid(std::string_view key) const {
     const auto text = string(key);
     return text ? UUID::parse(*text) : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ class MCPToolArguments {
     /// Without the white space around it; absent when nothing is left.
     [[nodiscard]] std::optional<std::string> text(std::string_view key) const;
     [[nodiscard]] std::optional<bool> bool_(std::string_view key) const;
+    /// A whole number that fits 64 bits.
+    [[nodiscard]] std::optional<std::int64_t> integer(std::string_view key) const;
     [[nodiscard]] std::optional<UUID> uuid(std::string_view key) const;
     [[nodiscard]] std::optional<Date> date(std::string_view key) const;
 
