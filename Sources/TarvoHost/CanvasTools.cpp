@@ -31,10 +31,6 @@ constexpr std::size_t maxDrawingBytes = std::size_t{48} * 1024;
 template <class T>
 using Read = Result<T, MCPToolOutcome>;
 
-auto refuse(std::string words) {
-    return failure(MCPToolOutcome::error(std::move(words)));
-}
-
 /// One call with what every tool reads first.
 struct Call {
     const std::string& tool;

@@ -12,13 +12,7 @@
 namespace tarvo {
 namespace {
 
-using namespace MCPOrchestrationToolLogic;
-
 constexpr std::string_view operationWords = "grid, swap, solo, restore";
-
-auto refuse(std::string reason) {
-    return failure(MCPToolOutcome::error(std::move(reason)));
-}
 
 std::optional<std::string> launchArgumentRefusal(const JSONObject& given) {
     const MCPToolArguments arguments(given);
@@ -43,13 +37,15 @@ Result<MCPArrangeOperation, MCPToolOutcome> decodeSwap(const MCPToolArguments& a
 Result<MCPArrangeOperation, MCPToolOutcome> decodeGrid(const MCPToolArguments& arguments) {
     const auto columns = arguments.integer("columns");
     if (!columns) {
-        return refuse(
-            fmt::format("grid requires columns, an integer from {} to {}.", minGridColumns, maxGridColumns));
+        return refuse(fmt::format("grid requires columns, an integer from {} to {}.",
+                                  MCPOrchestrationToolLogic::minGridColumns,
+                                  MCPOrchestrationToolLogic::maxGridColumns));
     }
-    if (*columns < minGridColumns || *columns > maxGridColumns) {
-        return refuse(
-            fmt::format("columns must be from {} to {}; {} is outside what the grid presets can express.",
-                        minGridColumns, maxGridColumns, *columns));
+    if (*columns < MCPOrchestrationToolLogic::minGridColumns ||
+        *columns > MCPOrchestrationToolLogic::maxGridColumns) {
+        return refuse(fmt::format(
+            "columns must be from {} to {}; {} is outside what the grid presets can express.",
+            MCPOrchestrationToolLogic::minGridColumns, MCPOrchestrationToolLogic::maxGridColumns, *columns));
     }
     return MCPArrangeOperation{MCPArrangeOperation::Grid{*columns}};
 }
@@ -69,54 +65,61 @@ Result<MCPArrangeOperation, MCPToolOutcome> decodeOperation(const MCPToolArgumen
 }
 
 MCPToolOutcome launchAgent(const MCPOrchestrationCall& call) {
-    const auto request = decodeAgentLaunch(call);
+    const auto request = MCPOrchestrationToolLogic::decodeAgentLaunch(call);
     if (!request) return request.error();
     if (call.launcher == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToLaunch(call.launcher->launchAgent(*request));
+    return MCPOrchestrationToolLogic::respondToLaunch(call.launcher->launchAgent(*request));
 }
 
 MCPToolOutcome arrangePanes(const MCPOrchestrationCall& call) {
-    const auto request = decodeArrange(call.arguments, call.caller);
+    const auto request = MCPOrchestrationToolLogic::decodeArrange(call.arguments, call.caller);
     if (!request) return request.error();
     if (call.arranger == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToArrange(call.arranger->arrangePanes(*request), request->workspaceID);
+    return MCPOrchestrationToolLogic::respondToArrange(call.arranger->arrangePanes(*request),
+                                                       request->workspaceID);
 }
 
 MCPToolOutcome retitleSession(const MCPOrchestrationCall& call) {
-    const auto request = decodeRetitle(call.arguments, call.caller);
+    const auto request = MCPOrchestrationToolLogic::decodeRetitle(call.arguments, call.caller);
     if (!request) return request.error();
     if (call.retitler == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToRetitle(call.retitler->retitleSession(*request), request->sessionID,
-                            request->workspaceID);
+    return MCPOrchestrationToolLogic::respondToRetitle(call.retitler->retitleSession(*request),
+                                                       request->sessionID, request->workspaceID);
 }
 
 MCPToolOutcome focusPane(const MCPOrchestrationCall& call) {
-    const auto request = decodeFocus(call.arguments, "sessionId", call.caller, call.name);
+    const auto request =
+        MCPOrchestrationToolLogic::decodeFocus(call.arguments, "sessionId", call.caller, call.name);
     if (!request) return request.error();
     if (call.focuser == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToFocus(call.focuser->focusPane(*request), request->workspaceID, "session");
+    return MCPOrchestrationToolLogic::respondToFocus(call.focuser->focusPane(*request), request->workspaceID,
+                                                     "session");
 }
 
 MCPToolOutcome focusBrowserWindow(const MCPOrchestrationCall& call) {
-    const auto request = decodeFocus(call.arguments, "windowId", call.caller, call.name);
+    const auto request =
+        MCPOrchestrationToolLogic::decodeFocus(call.arguments, "windowId", call.caller, call.name);
     if (!request) return request.error();
     if (call.focuser == nullptr) return MCPToolOutcome::unavailable(call.name);
-    return respondToFocus(call.focuser->focusBrowserWindow(*request), request->workspaceID, "browser window");
+    return MCPOrchestrationToolLogic::respondToFocus(call.focuser->focusBrowserWindow(*request),
+                                                     request->workspaceID, "browser window");
 }
 
-struct Tool {
+struct OrchestrationTool {
     std::string_view name;
     MCPToolOutcome (*run)(const MCPOrchestrationCall&);
 };
 
-constexpr Tool orchestrationTools[] = {{"agent_launch", launchAgent},
-                                       {"session_arrange", arrangePanes},
-                                       {"session_update", retitleSession},
-                                       {"session_focus", focusPane},
-                                       {"browser_focus", focusBrowserWindow}};
+constexpr OrchestrationTool orchestrationTools[] = {{"agent_launch", launchAgent},
+                                                    {"session_arrange", arrangePanes},
+                                                    {"session_update", retitleSession},
+                                                    {"session_focus", focusPane},
+                                                    {"browser_focus", focusBrowserWindow}};
 
 bool spendsBudget(std::string_view tool) {
-    return std::find(creationToolNames.begin(), creationToolNames.end(), tool) != creationToolNames.end();
+    return std::find(MCPOrchestrationToolLogic::creationToolNames.begin(),
+                     MCPOrchestrationToolLogic::creationToolNames.end(),
+                     tool) != MCPOrchestrationToolLogic::creationToolNames.end();
 }
 
 }  // namespace

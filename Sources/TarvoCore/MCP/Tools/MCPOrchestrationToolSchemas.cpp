@@ -6,7 +6,6 @@ namespace tarvo {
 namespace {
 
 std::vector<MCPToolSchema> orchestrationSchemas() {
-    using namespace MCPOrchestrationToolLogic;
     using Property = MCPToolInputSchema::Property;
     constexpr auto write = MCPToolSideEffect::write;
     return {
@@ -44,7 +43,9 @@ std::vector<MCPToolSchema> orchestrationSchemas() {
                        "restore: leave solo and show the grid again.",
                        {"grid", "swap", "solo", "restore"}},
               Property{"columns", "integer",
-                       fmt::format("For grid: how many columns, {} to {}", minGridColumns, maxGridColumns)},
+                       fmt::format("For grid: how many columns, {} to {}",
+                                   MCPOrchestrationToolLogic::minGridColumns,
+                                   MCPOrchestrationToolLogic::maxGridColumns)},
               Property{"sessionId", "string", "For swap and solo: the pane's session UUID."},
               Property{"withSessionId", "string", "For swap: the session UUID to exchange it with."}},
              {"operation"}}),
@@ -57,7 +58,8 @@ std::vector<MCPToolSchema> orchestrationSchemas() {
             "or closed, and calling it again with the old title puts it back.",
             {{Property{"sessionId", "string", "The session UUID to rename. Use session_list to find it."},
               Property{"title", "string",
-                       fmt::format("The new title. Must not be blank, and at most {}", maxTitleCharacters)}},
+                       fmt::format("The new title. Must not be blank, and at most {}",
+                                   MCPOrchestrationToolLogic::maxTitleCharacters)}},
              {"sessionId", "title"}}),
         MCPToolSchema::ofTool(
             "session_focus", write,

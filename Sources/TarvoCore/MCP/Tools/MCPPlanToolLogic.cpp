@@ -50,10 +50,6 @@ std::vector<MCPToolSchema> planSchemas() {
     };
 }
 
-auto refuse(std::string reason) {
-    return failure(MCPToolOutcome::error(std::move(reason)));
-}
-
 Result<std::vector<std::string>, MCPToolOutcome> decodeSteps(const JSONObject& arguments) {
     std::vector<std::string> steps;
     const auto* value = arguments.find("steps");

@@ -12,11 +12,13 @@
 namespace tarvo {
 namespace {
 
-using namespace MCPSessionToolLogic;
+using SessionListRequest = MCPSessionToolLogic::ListRequest;
 
 std::vector<MCPToolSchema> sessionSchemas() {
     using Property = MCPToolInputSchema::Property;
     constexpr auto read = MCPToolSideEffect::read;
+    constexpr auto& known = MCPSessionToolLogic::knownSessionTypes;
+    const std::vector<std::string> types(known.begin(), known.end());
     return {
         MCPToolSchema::ofTool(
             "session_list", read,
@@ -28,10 +30,7 @@ std::vector<MCPToolSchema> sessionSchemas() {
             {{Property{"workspaceId", "string",
                        "A workspace UUID. Omit it: only your own workspace is readable."},
               Property{"agentId", "string", "Only sessions that run as the agent with this UUID."},
-              Property{"sessionType",
-                       "string",
-                       "Only sessions of this type.",
-                       {knownSessionTypes.begin(), knownSessionTypes.end()}},
+              Property{"sessionType", "string", "Only sessions of this type.", types},
               Property{"runningOnly", "boolean", "Only sessions with a shell that is alive. Default false."},
               Property{"title", "string",
                        "Only sessions whose title contains this; case and accents don't matter."}},
@@ -45,24 +44,21 @@ std::vector<MCPToolSchema> sessionSchemas() {
     };
 }
 
-auto refuse(std::string reason) {
-    return failure(MCPToolOutcome::error(std::move(reason)));
-}
-
-bool passes(const MCPSessionSnapshot& session, const ListRequest& request) {
+bool passesFilters(const MCPSessionSnapshot& session, const SessionListRequest& request) {
     return (!request.agentID || session.agentID == request.agentID) &&
            (!request.sessionType || session.sessionType == *request.sessionType) &&
            (!request.runningOnly || session.isShellRunning) &&
            (!request.title || MCPTitleMatching::matches(*request.title, session.title));
 }
 
-MCPToolOutcome list(const JSONObject& arguments, const MCPCallerIdentity* caller, MCPSessionReading* reader) {
-    const auto request = decodeList(arguments, caller);
+MCPToolOutcome listSessions(const JSONObject& arguments, const MCPCallerIdentity* caller,
+                            MCPSessionReading* reader) {
+    const auto request = MCPSessionToolLogic::decodeList(arguments, caller);
     if (!request) return request.error();
     if (reader == nullptr) return MCPToolOutcome::unavailable("session_list");
     JSONArray sessions;
     for (const auto& session : reader->sessions(request->workspaceID)) {
-        if (passes(session, *request)) sessions.emplace_back(session.wireForm());
+        if (passesFilters(session, *request)) sessions.emplace_back(session.wireForm());
     }
     const auto count = static_cast<std::int64_t>(sessions.size());
     return MCPToolOutcome::ok(
@@ -75,7 +71,8 @@ MCPToolOutcome list(const JSONObject& arguments, const MCPCallerIdentity* caller
           "— a workspace that could not be resolved is reported as an error instead."}});
 }
 
-MCPToolOutcome get(const JSONObject& arguments, const MCPCallerIdentity* caller, MCPSessionReading* reader) {
+MCPToolOutcome getSession(const JSONObject& arguments, const MCPCallerIdentity* caller,
+                          MCPSessionReading* reader) {
     const auto scope = MCPScopeRefusal::resolve(caller, "session_get");
     if (!scope) return scope.error();
     const auto id = MCPToolArguments(arguments).uuid("sessionId");
@@ -105,13 +102,13 @@ const MCPToolNames& MCPSessionToolLogic::toolNames() {
 
 MCPToolOutcome MCPSessionToolLogic::call(std::string_view name, const JSONObject& arguments,
                                          const MCPCallerIdentity* caller, MCPSessionReading* reader) {
-    if (name == "session_list") return list(arguments, caller, reader);
-    if (name == "session_get") return get(arguments, caller, reader);
+    if (name == "session_list") return listSessions(arguments, caller, reader);
+    if (name == "session_get") return getSession(arguments, caller, reader);
     return MCPToolOutcome::unknownTool(name);
 }
 
-Result<ListRequest, MCPToolOutcome> MCPSessionToolLogic::decodeList(const JSONObject& given,
-                                                                    const MCPCallerIdentity* caller) {
+Result<SessionListRequest, MCPToolOutcome> MCPSessionToolLogic::decodeList(const JSONObject& given,
+                                                                           const MCPCallerIdentity* caller) {
     const auto scope = MCPScopeRefusal::resolve(caller, "session_list");
     if (!scope) return failure(scope.error());
     const MCPToolArguments arguments(given);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "JSON/JSONValue.hpp"
+#include "Platform/Result.hpp"
 
 namespace tarvo {
 
@@ -33,5 +34,10 @@ class MCPToolOutcome {
 
     std::variant<JSONObject, std::string> case_;
 };
+
+/// The failing side of a `Result` whose error is an outcome.
+[[nodiscard]] inline auto refuse(std::string reason) {
+    return failure(MCPToolOutcome::error(std::move(reason)));
+}
 
 }  // namespace tarvo
