@@ -9,7 +9,7 @@ import { Client as LegacyClient } from "@modelcontextprotocol/sdk/client/index.j
 import { StdioClientTransport as LegacyTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { Client as ModernClient } from "@modelcontextprotocol/client";
 import { StdioClientTransport as ModernTransport } from "@modelcontextprotocol/client/stdio";
-import { bridgePath, childrenOf, environment, Host, isRunning, staleSession, until } from "./support.mjs";
+import { bridgePath, childrenOf, done, environment, Host, isRunning, refused, staleSession, until } from "./support.mjs";
 
 const info = { name: "end-to-end", version: "1.0.0" };
 
@@ -31,21 +31,6 @@ async function connect(era, home, extra = {}) {
 }
 
 const call = (client, name, args = {}) => client.callTool({ name, arguments: args });
-
-/** The answer's object; fails with the tool's own words when it refused. */
-async function done(client, name, args = {}) {
-  const result = await call(client, name, args);
-  assert.notEqual(result.isError, true, result.content[0].text);
-  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
-  return result.structuredContent;
-}
-
-async function refused(client, name, args = {}) {
-  const result = await call(client, name, args);
-  assert.equal(result.isError, true, result.content[0].text);
-  assert.equal(result.structuredContent, undefined);
-  return result.content[0].text;
-}
 
 for (const [name, era] of Object.entries(eras)) {
   describe(`${name} client`, () => {

@@ -32,6 +32,22 @@ export async function until(condition, what, seconds = 20) {
   assert.fail(`waited ${seconds} s for ${what}`);
 }
 
+/** The answer's object of a call through a client of the protocol; fails with the tool's own words when it refused. */
+export async function done(client, name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.notEqual(result.isError, true, result.content[0].text);
+  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+  return result.structuredContent;
+}
+
+/** The words of a refusal; fails when the call went through. */
+export async function refused(client, name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.equal(result.isError, true, result.content[0].text);
+  assert.equal(result.structuredContent, undefined);
+  return result.content[0].text;
+}
+
 /** Whether the process still runs; one that ended and that nobody has reaped yet does not. */
 export function isRunning(pid) {
   try {
@@ -51,6 +67,7 @@ export async function childrenOf(pid) {
 export class Host {
   static async start(options = {}) {
     const host = new Host();
+    host.extra = options.environment ?? {};
     host.home = await mkdtemp(join(tmpdir(), "tarvo-e2e-"));
     await options.prepare?.(host);
     await host.start();
@@ -64,7 +81,7 @@ export class Host {
   async start() {
     this.process = spawn(join(bin, "tarvo"), ["serve", "--home", this.home], {
       stdio: ["ignore", "pipe", "inherit"],
-      env: environment(this.home),
+      env: environment(this.home, this.extra),
     });
     this.exit = new Promise((resolve) => this.process.once("exit", (code, signal) => resolve(code ?? signal)));
     const lines = createInterface({ input: this.process.stdout });
