@@ -1,5 +1,5 @@
-// However a roster file looks, nothing of it is lost: what is not kept as it was has been understood, and comes back from its file
-// unchanged. What may be deleted is one directory's name, and no other agent's.
+// However a roster file looks, nothing of it is lost: what is not kept as it was has been understood, and
+// comes back from its file unchanged. What may be deleted is one directory's name, and no other agent's.
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto recovered = AgentRosterCodec::recover(text);
     const auto& report = recovered.report;
     require(report.loadSource != AgentRosterLoadSource::missing);
-    const bool isOurs = report.loadSource == AgentRosterLoadSource::decoded && !report.unsupportedFutureVersion;
+    const bool isOurs =
+        report.loadSource == AgentRosterLoadSource::decoded && !report.unsupportedFutureVersion;
     require(isOurs || recovered.preservedSourceData == text);
     const auto encoded = AgentRosterCodec::encode(recovered.state);
     require(encoded && AgentRosterCodec::recover(*encoded).state == recovered.state);
@@ -41,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(plan.isSafeToApply() || plan.remainingState == recovered.state);
     for (const auto& slug : plan.homeSlugsToRemove) {
         require(!slug.empty() && slug != "." && slug != ".." && slug.find('/') == std::string::npos);
-        require(std::none_of(
-            plan.remainingState.agents.begin(), plan.remainingState.agents.end(),
-            [&](const auto& agent) { return lowerCased(agent.resolvedHomeSlug()) == slug; }));
+        require(
+            std::none_of(plan.remainingState.agents.begin(), plan.remainingState.agents.end(),
+                         [&](const auto& agent) { return lowerCased(agent.resolvedHomeSlug()) == slug; }));
     }
     return 0;
 }

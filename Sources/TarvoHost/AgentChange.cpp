@@ -24,9 +24,9 @@ bool isPlainText(std::string_view text) {
 }
 
 bool isColor(std::string_view text) {
-    return text.size() == 7 && text[0] == '#' &&
-           std::all_of(text.begin() + 1, text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
 std::optional<std::string> personaRefusal(std::string_view what, const std::optional<std::string>& text) {

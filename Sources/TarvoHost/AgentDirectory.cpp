@@ -18,7 +18,8 @@ std::optional<std::string> nameInUse(const WorkspaceList& list, const std::strin
                                      const std::optional<UUID>& by) {
     for (const auto& workspace : list.workspaces) {
         if (workspace.id != by && caseFolded(workspace.name) == caseFolded(name))
-            return "There is a workspace called " + workspace.name + " already (" + workspace.id.text() + ").";
+            return "There is a workspace called " + workspace.name + " already (" + workspace.id.text() +
+                   ").";
     }
     return std::nullopt;
 }
@@ -82,7 +83,8 @@ Result<WorkspaceRecord, std::string> AgentDirectory::addWorkspace(const std::str
     return made;
 }
 
-Result<WorkspaceRecord, std::string> AgentDirectory::renameWorkspace(const UUID& id, const std::string& name) {
+Result<WorkspaceRecord, std::string> AgentDirectory::renameWorkspace(const UUID& id,
+                                                                     const std::string& name) {
     const std::lock_guard lock(mutex_);
     auto changed = workspaces_;
     if (auto taken = nameInUse(changed, name, id)) return failure(*std::move(taken));

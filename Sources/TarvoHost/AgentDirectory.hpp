@@ -77,8 +77,8 @@ class AgentDirectory {
         auto home = roster_->home(agent);
         return home ? std::optional(*std::move(home)) : std::nullopt;
     }
-    /// A name that another workspace has, in whatever case, is refused; as are all beyond `maxWorkspaces`. The
-    /// errors are sentences.
+    /// A name that another workspace has, in whatever case, is refused; as are all beyond `maxWorkspaces`.
+    /// The errors are sentences.
     Result<WorkspaceRecord, std::string> addWorkspace(const std::string& name, Milliseconds now);
     Result<WorkspaceRecord, std::string> renameWorkspace(const UUID& id, const std::string& name);
 

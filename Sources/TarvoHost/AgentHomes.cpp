@@ -82,9 +82,8 @@ Result<std::vector<std::string>, std::string> AgentHomes::names() const {
 Result<std::vector<std::string>, std::string> AgentHomes::directories() const {
     auto found = names();
     if (!found) return found;
-    std::erase_if(*found, [&](const std::string& name) {
-        return kindAt(root_ / name) != fs::file_type::directory;
-    });
+    std::erase_if(*found,
+                  [&](const std::string& name) { return kindAt(root_ / name) != fs::file_type::directory; });
     return found;
 }
 
@@ -103,8 +102,7 @@ Result<std::string, std::string> AgentHomes::freeSlug(std::string_view name,
 Result<void, std::string> AgentHomes::make(const std::string& slug) const {
     if (auto made = createDirectories(root_, 0700); !made) return failure(made.error().message());
     const auto path = root_ / slug;
-    if (::mkdir(path.c_str(), 0700) != 0)
-        return failure(FileError{"make", path.native(), errno}.message());
+    if (::mkdir(path.c_str(), 0700) != 0) return failure(FileError{"make", path.native(), errno}.message());
     return {};
 }
 
@@ -135,7 +133,7 @@ AgentStorageUsage AgentHomes::usage(const std::string& slug) const {
                          : entry.name == filesFolder    ? usage.filesBytes
                                                         : usage.otherBytes;
             part += sizeBelow(path);
-        } else if (struct stat status {}; ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        } else if (struct stat status{}; ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             usage.otherBytes += static_cast<std::uint64_t>(status.st_size);
         }
     }

@@ -73,8 +73,13 @@ std::vector<AgentListing> AgentSurvey::listings() const {
 }
 
 AgentDetail AgentSurvey::detail(const AgentRosterRecord& agent) const {
-    AgentDetail detail{.agent = agent, .workspace = {}, .home = {}, .homeTrouble = {}, .createdBy = {},
-                       .usage = {}, .disabledTools = {}};
+    AgentDetail detail{.agent = agent,
+                       .workspace = {},
+                       .home = {},
+                       .homeTrouble = {},
+                       .createdBy = {},
+                       .usage = {},
+                       .disabledTools = {}};
     for (const auto& workspace : workspaces_.workspaces) {
         if (workspace.id == agent.workspaceID) detail.workspace = workspace.name;
     }
@@ -109,7 +114,8 @@ void AgentSurvey::findInRoster(std::vector<AgentFinding>& found) const {
     const auto file = paths_.roster().native();
     if (unreadable_) found.push_back({true, *unreadable_, "Make the file readable for your account."});
     if (!unreadable_ && report.loadSource == AgentRosterLoadSource::missing)
-        found.push_back({false, "There is no roster yet.", "The first start of a host makes it: tarvo serve"});
+        found.push_back(
+            {false, "There is no roster yet.", "The first start of a host makes it: tarvo serve"});
     if (report.loadSource == AgentRosterLoadSource::corrupt)
         found.push_back({true, file + " is damaged.",
                          "Mend it by hand, or let the next start of a host set it aside and begin anew. No "
@@ -130,9 +136,9 @@ void AgentSurvey::findInRoster(std::vector<AgentFinding>& found) const {
                              ", or, when you need none of its agents, remove it: rm " + quoted(aside)});
     }
     for (const auto& id : report.duplicateAgentIDs)
-        found.push_back({true, "Several agents have the id " + id.text() + ".",
-                         "With no host running, take all but one of them out of " + file +
-                             "; keep a copy of it."});
+        found.push_back(
+            {true, "Several agents have the id " + id.text() + ".",
+             "With no host running, take all but one of them out of " + file + "; keep a copy of it."});
 }
 
 void AgentSurvey::findInAgents(std::vector<AgentFinding>& found) const {

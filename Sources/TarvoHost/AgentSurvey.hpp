@@ -47,11 +47,13 @@ inline constexpr auto wire<AgentStorageUsage> =
            required("filesBytes", &AgentStorageUsage::filesBytes),
            required("otherBytes", &AgentStorageUsage::otherBytes));
 template <>
-inline constexpr auto wire<AgentDetail> = record(
-    required("agent", &AgentDetail::agent), absentWhenEmpty("workspace", &AgentDetail::workspace),
-    absentWhenEmpty("home", &AgentDetail::home), absentWhenEmpty("homeTrouble", &AgentDetail::homeTrouble),
-    absentWhenEmpty("createdBy", &AgentDetail::createdBy), required("usage", &AgentDetail::usage),
-    defaulted("disabledTools", &AgentDetail::disabledTools));
+inline constexpr auto wire<AgentDetail> = record(required("agent", &AgentDetail::agent),
+                                                 absentWhenEmpty("workspace", &AgentDetail::workspace),
+                                                 absentWhenEmpty("home", &AgentDetail::home),
+                                                 absentWhenEmpty("homeTrouble", &AgentDetail::homeTrouble),
+                                                 absentWhenEmpty("createdBy", &AgentDetail::createdBy),
+                                                 required("usage", &AgentDetail::usage),
+                                                 defaulted("disabledTools", &AgentDetail::disabledTools));
 
 /// The agents as their files are now, whether a host runs or not. Nothing is written.
 class AgentSurvey {

@@ -29,9 +29,10 @@ std::vector<MCPToolSchema> agentSchemas() {
     constexpr auto read = MCPToolSideEffect::read;
     constexpr auto write = MCPToolSideEffect::write;
     auto created = aboutAnAgent("The new agent's");
-    created.push_back({"providerId", "string",
-                       "The program that it runs as: an id of provider_list that is launchable. Omit to leave "
-                       "the choice for later."});
+    created.push_back(
+        {"providerId", "string",
+         "The program that it runs as: an id of provider_list that is launchable. Omit to leave "
+         "the choice for later."});
     return {
         MCPToolSchema::ofTool(
             "agent_list", read,
@@ -62,7 +63,8 @@ std::vector<MCPToolSchema> agentSchemas() {
             {aboutAnAgent("Your"), {}}),
         MCPToolSchema::ofTool(
             "agent_set_provider", write,
-            "Choose the program that an agent of your workspace, or you yourself, is started as from the next "
+            "Choose the program that an agent of your workspace, or you yourself, is started as from the "
+            "next "
             "launch on; what runs is not touched. The provider must be installed and enabled: provider_list "
             "tells which are. Agents of other workspaces, and those pinned to none, are refused.",
             {{Property{"agentId", "string", "The agent's UUID, from agent_list."},

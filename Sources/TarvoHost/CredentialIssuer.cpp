@@ -55,12 +55,12 @@ Result<void, std::string> CredentialIssuer::write(const AgentDirectory& director
     for (const auto& issued : issued_) {
         const auto agent = directory.agent(issued.agentID);
         const auto name = agent ? agent->name : issued.agentID.text();
-        const auto home =
-            agent ? directory.roster().home(*agent) : failure(AgentHomeTrouble::notADirectory);
+        const auto home = agent ? directory.roster().home(*agent) : failure(AgentHomeTrouble::notADirectory);
         if (!home) {
-            notices.push_back(fmt::format("Agent {} has no home directory of its own and gets no "
-                                          "credentials: its home {}. tarvo agent doctor tells more.",
-                                          name, description(home.error())));
+            notices.push_back(
+                fmt::format("Agent {} has no home directory of its own and gets no "
+                            "credentials: its home {}. tarvo agent doctor tells more.",
+                            name, description(home.error())));
         } else if (auto written = writeForAgent(*home, credentialsOf(issued)); !written) {
             notices.push_back("Agent " + name + " gets no credentials: " + written.error());
         }

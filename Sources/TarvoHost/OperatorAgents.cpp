@@ -44,10 +44,9 @@ OperatorAgents::Lines OperatorAgents::create(const AgentChange& change) {
     agent.workspaceID = *workspaceID;
     const auto added = directory_.roster().add(std::move(agent));
     if (!added) return failure(added.error());
-    std::vector<std::string> lines = {
-        fmt::format("{} is {}, in {} mode; its home is {}.", added->name, added->id.text(),
-                    label(added->autonomyMode),
-                    (directory_.roster().homes().root() / *added->homeSlug).native())};
+    std::vector<std::string> lines = {fmt::format(
+        "{} is {}, in {} mode; its home is {}.", added->name, added->id.text(), label(added->autonomyMode),
+        (directory_.roster().homes().root() / *added->homeSlug).native())};
     if (host_.issueCredentials) {
         if (const auto issued = host_.issueCredentials(*added); !issued)
             lines.push_back("It has no credentials until the host starts again: " + issued.error());
@@ -81,10 +80,10 @@ OperatorAgents::Lines OperatorAgents::set(const OperatorRequest& request) {
         }
     }
     if (change.name) {
-        lines.push_back(changed->name == meant->name
-                            ? changed->name + " is called so already."
-                            : fmt::format("{} is called {} now; its id and its home stay.", meant->name,
-                                          changed->name));
+        lines.push_back(
+            changed->name == meant->name
+                ? changed->name + " is called so already."
+                : fmt::format("{} is called {} now; its id and its home stay.", meant->name, changed->name));
     } else if (lines.empty()) {
         lines.push_back(*changed == *meant ? meant->name + " is so already." : meant->name + " is changed.");
     }
@@ -133,9 +132,9 @@ OperatorAgents::Lines OperatorAgents::remove(const AgentRosterRecord& agent) {
 
 OperatorAgents::Lines OperatorAgents::enableProvider(const OperatorRequest& request) {
     if (auto set = providers_.setEnabled(request.id, request.flag); !set) return failure(set.error());
-    return OperatorLines{{fmt::format("{} {}.", request.id,
-                                      request.flag ? "may be launched"
-                                                   : "is not launched any more; what runs goes on")}};
+    return OperatorLines{
+        {fmt::format("{} {}.", request.id,
+                     request.flag ? "may be launched" : "is not launched any more; what runs goes on")}};
 }
 
 }  // namespace tarvo

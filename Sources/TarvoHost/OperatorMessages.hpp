@@ -40,16 +40,15 @@ struct OperatorRequest {
 };
 
 template <>
-inline constexpr auto wire<OperatorRequest> =
-    record(required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
-           absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
-           absentWhenEmpty("canvas", &OperatorRequest::canvas),
-           absentWhenEmpty("workspace", &OperatorRequest::workspace),
-           absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
-           absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
-           absentWhenEmpty("resource", &OperatorRequest::resource),
-           absentWhenEmpty("limit", &OperatorRequest::limit),
-           absentWhenEmpty("change", &OperatorRequest::change));
+inline constexpr auto wire<OperatorRequest> = record(
+    required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
+    absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
+    absentWhenEmpty("canvas", &OperatorRequest::canvas),
+    absentWhenEmpty("workspace", &OperatorRequest::workspace),
+    absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
+    absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
+    absentWhenEmpty("resource", &OperatorRequest::resource),
+    absentWhenEmpty("limit", &OperatorRequest::limit), absentWhenEmpty("change", &OperatorRequest::change));
 
 struct OperatorError {
     std::string error;

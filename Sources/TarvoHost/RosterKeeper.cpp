@@ -68,9 +68,10 @@ Result<void, std::string> RosterKeeper::load(Milliseconds now, HostNotices& noti
     state_ = std::move(recovered.state);
     if (const auto newer = versionRefusal()) notices.push_back(*newer);
     if (const auto found = doubts(report); !found.empty())
-        notices.push_back(fmt::format("The roster holds {}; until that is settled no agent can be removed. "
-                                      "tarvo agent doctor tells how.",
-                                      fmt::join(found, ", ")));
+        notices.push_back(
+            fmt::format("The roster holds {}; until that is settled no agent can be removed. "
+                        "tarvo agent doctor tells how.",
+                        fmt::join(found, ", ")));
     return {};
 }
 
@@ -86,9 +87,10 @@ Result<void, std::string> RosterKeeper::replace(AgentRosterState state) {
 std::optional<std::string> RosterKeeper::versionRefusal() const {
     if (state_.version <= AgentRosterState::currentVersion) return std::nullopt;
     return fmt::format(
-        "{} was written by a newer release (version {}, and this one writes {}): its agents are used, and "
+        "The roster, roster/{}, was written by a newer release (version {}, and this one writes {}): its "
+        "agents are used, and "
         "nothing in it is changed. Change agents with that release.",
-        file_.native(), state_.version, AgentRosterState::currentVersion);
+        file_.filename().native(), state_.version, AgentRosterState::currentVersion);
 }
 
 std::vector<AgentRosterRecord> RosterKeeper::agents() const {

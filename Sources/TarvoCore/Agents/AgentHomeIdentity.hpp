@@ -29,7 +29,8 @@ inline constexpr std::size_t maxSlugLength = 64;
 /// the same limit.
 [[nodiscard]] std::string uniqueSlug(std::string_view from, const std::vector<std::string>& existingSlugs);
 /// The same for a set of lower-cased slugs.
-[[nodiscard]] std::string uniqueSlug(std::string_view from, const std::set<std::string>& takenLowercasedSlugs);
+[[nodiscard]] std::string uniqueSlug(std::string_view from,
+                                     const std::set<std::string>& takenLowercasedSlugs);
 
 /// An identifier to show to outside clients: lower-case ASCII letters and digits, with single hyphens
 /// between.

@@ -13,11 +13,11 @@ namespace tarvo {
 enum class AgentRosterLoadSource { decoded, missing, corrupt, unsupportedFuture };
 
 template <>
-inline constexpr auto wire<AgentRosterLoadSource> = words<AgentRosterLoadSource>(
-    {{AgentRosterLoadSource::decoded, "decoded"},
-     {AgentRosterLoadSource::missing, "missing"},
-     {AgentRosterLoadSource::corrupt, "corrupt"},
-     {AgentRosterLoadSource::unsupportedFuture, "unsupportedFuture"}});
+inline constexpr auto wire<AgentRosterLoadSource> =
+    words<AgentRosterLoadSource>({{AgentRosterLoadSource::decoded, "decoded"},
+                                  {AgentRosterLoadSource::missing, "missing"},
+                                  {AgentRosterLoadSource::corrupt, "corrupt"},
+                                  {AgentRosterLoadSource::unsupportedFuture, "unsupportedFuture"}});
 
 /// What is noteworthy or in doubt about a roster. Identifiers are in the order of their canonical text.
 struct AgentRosterRecoveryReport {

@@ -17,32 +17,31 @@ using AgentHomeIdentity::slug;
 using AgentHomeIdentity::uniqueSlug;
 
 TEST(AgentHomeIdentityTests, ASlugKeepsLettersAndDigitsAndReplacesTheRest) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Ada Lovelace!", "Ada_Lovelace"},
-        {" - ", "-"},
-        {"!?. _", "agent"},
-        {"", "agent"},
-        {".", "agent"},
-        {"..", "agent"},
-        {"...-..", "-"},
-        {"../../etc/passwd", "etc_passwd"},
-        {"a//b", "a__b"},
-        {std::string("a\0b", 3), "a_b"},
-        {"Zoë Ñandú", "Zoë_Ñandú"},
-        {"e\u0301te\u0301", "e\u0301te\u0301"},
-        {"हिन्दी 2", "हिन्दी_2"},
-        {"日本語", "日本語"},
-        {"🦊 fox", "fox"},
-        {"👩‍👩‍👧", "agent"},
-        {"\u202Eevil\u200F", "evil"},
-        {"a\u200Bb", "a_b"},
-        {"x\xFFy", "x_y"},
-        {std::string(70, 'n'), std::string(64, 'n')}};
+    const std::pair<std::string, std::string> cases[] = {{"Ada Lovelace!", "Ada_Lovelace"},
+                                                         {" - ", "-"},
+                                                         {"!?. _", "agent"},
+                                                         {"", "agent"},
+                                                         {".", "agent"},
+                                                         {"..", "agent"},
+                                                         {"...-..", "-"},
+                                                         {"../../etc/passwd", "etc_passwd"},
+                                                         {"a//b", "a__b"},
+                                                         {std::string("a\0b", 3), "a_b"},
+                                                         {"Zoë Ñandú", "Zoë_Ñandú"},
+                                                         {"e\u0301te\u0301", "e\u0301te\u0301"},
+                                                         {"हिन्दी 2", "हिन्दी_2"},
+                                                         {"日本語", "日本語"},
+                                                         {"🦊 fox", "fox"},
+                                                         {"👩‍👩‍👧", "agent"},
+                                                         {"\u202Eevil\u200F", "evil"},
+                                                         {"a\u200Bb", "a_b"},
+                                                         {"x\xFFy", "x_y"},
+                                                         {std::string(70, 'n'), std::string(64, 'n')}};
     for (const auto& [name, expected] : cases) EXPECT_EQ(slug(name), expected) << name;
 }
 
 TEST(AgentHomeIdentityTests, EverySlugIsOneSafeNameAndAlmostAlwaysItsOwn) {
-    const std::vector<std::string> pieces = {"a",  "Z",      "9",      ".",      "_",  "-",  "/",    " ",
+    const std::vector<std::string> pieces = {"a",  "Z",      "9",      ".",      "_",    "-",  "/",    " ",
                                              "..", "\u00E9", "\u0301", "\u202E", "🦊", "\0", "\xFF", "語"};
     std::mt19937 random(7);
     for (int round = 0; round < 4000; ++round) {

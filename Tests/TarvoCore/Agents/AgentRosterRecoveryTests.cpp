@@ -51,7 +51,8 @@ TEST(AgentRosterCodecTests, EachDamageHasItsOwnAnswerAndLosesNoByte) {
         EXPECT_EQ(recovered.state.version, each.version) << each.text;
         EXPECT_EQ(recovered.state.agents.size(), each.agents) << each.text;
         EXPECT_EQ(recovered.preservedSourceData, each.isPreserved ? std::optional(each.text) : std::nullopt);
-        EXPECT_EQ(report.unsupportedFutureVersion, each.version > 1 ? std::optional(each.version) : std::nullopt);
+        EXPECT_EQ(report.unsupportedFutureVersion,
+                  each.version > 1 ? std::optional(each.version) : std::nullopt);
     }
     EXPECT_EQ(AgentRosterCodec::recover(R"({"version":0,"agents":[]})").report.migratedFromVersion, 0);
     const auto missing = AgentRosterCodec::recover(std::nullopt);
@@ -86,7 +87,7 @@ TEST(AgentRosterCodecTests, ATornFileIsKeptWhereverItIsTorn) {
 
 TEST(AgentRosterRecoveryTests, EveryDoubtIsToldAndNothingIsRepaired) {
     const std::vector<AgentRosterRecord> agents = {
-        agent('4', "zoe"), agent('2', "Bob"),  agent('4', "Zoe"), agent('3', std::nullopt, "b ob"),
+        agent('4', "zoe"),  agent('2', "Bob"), agent('4', "Zoe"), agent('3', std::nullopt, "b ob"),
         agent('1', "../x"), agent('9', "bob"), agent('2', "a b"), agent('4', "x")};
     const auto recovered = AgentRosterRecovery::recover({.agents = agents});
     const auto& report = recovered.report;
