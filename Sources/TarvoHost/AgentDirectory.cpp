@@ -1,43 +1,40 @@
 #include "TarvoHost/AgentDirectory.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "Agents/MCPToolNameHistory.hpp"
+#include "Text/Folding.hpp"
 
 namespace tarvo {
 namespace {
-
-struct RosterEnvelope {
-    std::int64_t version = 0;
-};
-
-}  // namespace
-
-template <>
-inline constexpr auto wire<RosterEnvelope> = record(required("version", &RosterEnvelope::version));
-
-namespace {
-
-/// Whether the text names one directory below another, and nothing else.
-bool isPlainName(std::string_view slug) {
-    return !slug.empty() && slug != "." && slug != ".." && slug.find('/') == std::string_view::npos &&
-           slug.find('\0') == std::string_view::npos;
-}
 
 template <class Records>
 auto find(const Records& records, const UUID& id) {
     return std::find_if(records.begin(), records.end(), [&](const auto& record) { return record.id == id; });
 }
 
+/// Two workspaces of one name could not be told apart.
+std::optional<std::string> nameInUse(const WorkspaceList& list, const std::string& name,
+                                     const std::optional<UUID>& by) {
+    for (const auto& workspace : list.workspaces) {
+        if (workspace.id != by && caseFolded(workspace.name) == caseFolded(name))
+            return "There is a workspace called " + workspace.name + " already (" + workspace.id.text() +
+                   ").";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<AgentDirectory>, std::string> AgentDirectory::open(const HostPaths& paths,
                                                                           const Clock& clock,
-                                                                          HostNotices& notices) {
+                                                                          HostNotices& notices,
+                                                                          RosterKeeper::FirstAgent first) {
     std::unique_ptr<AgentDirectory> directory(new AgentDirectory(paths));
     if (auto loaded = directory->loadWorkspaces(clock, notices); !loaded) return failure(loaded.error());
-    if (auto loaded = directory->loadRoster(clock, notices); !loaded) return failure(loaded.error());
+    auto roster = RosterKeeper::open(paths, clock.now(), notices, first);
+    if (!roster) return failure(roster.error());
+    directory->roster_ = *std::move(roster);
     auto permissions = loadState<ToolPermissions>(paths.permissions(), clock.now(), notices);
     if (!permissions) return failure(permissions.error());
     if (*permissions) directory->permissions_ = **permissions;
@@ -54,42 +51,6 @@ Result<void, std::string> AgentDirectory::loadWorkspaces(const Clock& clock, Hos
     workspaces_.workspaces.push_back({UUID::random(), "Workspace", clock.now()});
     workspaces_.activeWorkspaceID = workspaces_.workspaces.front().id;
     return saveState(paths_.workspaces(), workspaces_);
-}
-
-Result<void, std::string> AgentDirectory::loadRoster(const Clock& clock, HostNotices& notices) {
-    constexpr std::size_t maxRosterBytes = std::size_t{64} << 20;
-    const auto directory = paths_.roster().parent_path();
-    if (auto made = createDirectories(directory, 0700); !made) return failure(made.error().message());
-    if (const auto text = readFile(paths_.roster(), maxRosterBytes)) {
-        const auto envelope = decodeJSON<RosterEnvelope>(*text);
-        if (envelope && envelope->version > AgentRosterState::currentVersion) {
-            return failure(paths_.roster().native() + " was written by a newer release (version " +
-                           std::to_string(envelope->version) +
-                           "); this one leaves it alone and does not start");
-        }
-    }
-    auto loaded = loadState<AgentRosterState>(paths_.roster(), clock.now(), notices);
-    if (!loaded) return failure(loaded.error());
-    if (*loaded) roster_ = **loaded;
-    if (!roster_.agents.empty()) return {};
-    AgentRosterRecord first;
-    first.id = UUID::random();
-    first.name = "Agent";
-    first.createdAt = Date::fromMilliseconds(clock.now());
-    first.homeSlug = "Agent";
-    roster_.agents.push_back(std::move(first));
-    return saveState(paths_.roster(), roster_);
-}
-
-std::vector<AgentRosterRecord> AgentDirectory::agents() const {
-    const std::lock_guard lock(mutex_);
-    return roster_.agents;
-}
-
-std::optional<AgentRosterRecord> AgentDirectory::agent(const UUID& id) const {
-    const std::lock_guard lock(mutex_);
-    const auto found = find(roster_.agents, id);
-    return found != roster_.agents.end() ? std::optional(*found) : std::nullopt;
 }
 
 std::vector<WorkspaceRecord> AgentDirectory::workspaces() const {
@@ -109,9 +70,39 @@ std::optional<UUID> AgentDirectory::activeWorkspaceID() const {
     return exists ? active : std::nullopt;
 }
 
-std::optional<std::filesystem::path> AgentDirectory::home(const AgentRosterRecord& agent) const {
-    if (!agent.homeSlug || !isPlainName(*agent.homeSlug)) return std::nullopt;
-    return paths_.agentHomes() / *agent.homeSlug;
+Result<WorkspaceRecord, std::string> AgentDirectory::addWorkspace(const std::string& name, Milliseconds now) {
+    const std::lock_guard lock(mutex_);
+    auto changed = workspaces_;
+    if (auto taken = nameInUse(changed, name, std::nullopt)) return failure(*std::move(taken));
+    if (changed.workspaces.size() >= maxWorkspaces)
+        return failure("There are " + std::to_string(maxWorkspaces) +
+                       " workspaces, and no more are made. Use one that exists.");
+    const WorkspaceRecord made{UUID::random(), name, now};
+    changed.workspaces.push_back(made);
+    if (auto replaced = replaceWorkspaces(std::move(changed)); !replaced) return failure(replaced.error());
+    return made;
+}
+
+Result<WorkspaceRecord, std::string> AgentDirectory::renameWorkspace(const UUID& id,
+                                                                     const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    auto changed = workspaces_;
+    if (auto taken = nameInUse(changed, name, id)) return failure(*std::move(taken));
+    const auto meant = std::find_if(changed.workspaces.begin(), changed.workspaces.end(),
+                                    [&](const WorkspaceRecord& workspace) { return workspace.id == id; });
+    if (meant == changed.workspaces.end())
+        return failure("The workspace " + id.text() + " does not exist any more.");
+    meant->name = name;
+    const auto renamed = *meant;
+    if (auto replaced = replaceWorkspaces(std::move(changed)); !replaced) return failure(replaced.error());
+    return renamed;
+}
+
+Result<void, std::string> AgentDirectory::replaceWorkspaces(WorkspaceList workspaces) {
+    if (auto saved = saveState(paths_.workspaces(), workspaces); !saved)
+        return failure("The workspaces could not be written: " + saved.error() + ".");
+    workspaces_ = std::move(workspaces);
+    return {};
 }
 
 A2ACapabilityOverrides AgentDirectory::capabilities(const UUID& agentID) const {

@@ -13,6 +13,7 @@
 #include "Agents/ToolPolicy.hpp"
 #include "Platform/Result.hpp"
 #include "TarvoHost/HostPaths.hpp"
+#include "TarvoHost/RosterKeeper.hpp"
 #include "TarvoHost/StateFile.hpp"
 
 namespace tarvo {
@@ -56,20 +57,30 @@ inline constexpr auto wire<ToolPermissions> =
 /// Who exists on this machine, in which workspaces, and what the person lets them do.
 class AgentDirectory {
   public:
-    /// Reads the files, and on the very first start makes one workspace and one agent. A roster of a newer
-    /// release is an error: it is neither used nor touched.
-    static Result<std::unique_ptr<AgentDirectory>, std::string> open(const HostPaths& paths,
-                                                                     const Clock& clock,
-                                                                     HostNotices& notices);
+    static constexpr std::size_t maxWorkspaces = 100;
 
-    [[nodiscard]] std::vector<AgentRosterRecord> agents() const;
-    [[nodiscard]] std::optional<AgentRosterRecord> agent(const UUID& id) const;
+    /// Reads the files, and on the very first start makes one workspace and one agent.
+    static Result<std::unique_ptr<AgentDirectory>, std::string> open(
+        const HostPaths& paths, const Clock& clock, HostNotices& notices,
+        RosterKeeper::FirstAgent first = RosterKeeper::FirstAgent::made);
+
+    [[nodiscard]] RosterKeeper& roster() { return *roster_; }
+    [[nodiscard]] const RosterKeeper& roster() const { return *roster_; }
+    [[nodiscard]] std::vector<AgentRosterRecord> agents() const { return roster_->agents(); }
+    [[nodiscard]] std::optional<AgentRosterRecord> agent(const UUID& id) const { return roster_->agent(id); }
     [[nodiscard]] std::vector<WorkspaceRecord> workspaces() const;
     [[nodiscard]] bool hasWorkspace(const UUID& id) const;
     /// Nothing when the file names one that does not exist.
     [[nodiscard]] std::optional<UUID> activeWorkspaceID() const;
-    /// The agent's home directory; nothing when its record names none that is safe to use.
-    [[nodiscard]] std::optional<std::filesystem::path> home(const AgentRosterRecord& agent) const;
+    /// The agent's home directory; nothing when it has none that is safe to use.
+    [[nodiscard]] std::optional<std::filesystem::path> home(const AgentRosterRecord& agent) const {
+        auto home = roster_->home(agent);
+        return home ? std::optional(*std::move(home)) : std::nullopt;
+    }
+    /// A name that another workspace has, in whatever case, is refused; as are all beyond `maxWorkspaces`.
+    /// The errors are sentences.
+    Result<WorkspaceRecord, std::string> addWorkspace(const std::string& name, Milliseconds now);
+    Result<WorkspaceRecord, std::string> renameWorkspace(const UUID& id, const std::string& name);
 
     [[nodiscard]] A2ACapabilityOverrides capabilities(const UUID& agentID) const;
     [[nodiscard]] std::optional<ToolPolicy> toolPolicy(const std::string& tool) const;
@@ -79,13 +90,13 @@ class AgentDirectory {
 
   private:
     explicit AgentDirectory(HostPaths paths) : paths_(std::move(paths)) {}
-    Result<void, std::string> loadRoster(const Clock& clock, HostNotices& notices);
     Result<void, std::string> loadWorkspaces(const Clock& clock, HostNotices& notices);
+    Result<void, std::string> replaceWorkspaces(WorkspaceList workspaces);
     Result<void, std::string> replacePermissions(ToolPermissions permissions);
 
     const HostPaths paths_;
+    std::unique_ptr<RosterKeeper> roster_;
     mutable std::mutex mutex_;
-    AgentRosterState roster_;
     WorkspaceList workspaces_;
     ToolPermissions permissions_;
 };

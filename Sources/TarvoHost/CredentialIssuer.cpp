@@ -1,21 +1,37 @@
 #include "TarvoHost/CredentialIssuer.hpp"
 
-#include <algorithm>
+#include <fmt/format.h>
 
-#include "MCP/MCPCredentials.hpp"
+#include <algorithm>
+#include <cerrno>
+
 #include "Platform/ConstantTime.hpp"
 #include "Platform/Random.hpp"
+#include "Platform/RootDirectory.hpp"
 #include "Platform/SHA256.hpp"
 
 namespace tarvo {
 namespace {
 
-Result<void, std::string> writeCredentials(const std::filesystem::path& home,
-                                           const MCPCredentials& credentials) {
+Result<void, std::string> writeForUser(const std::filesystem::path& home, const MCPCredentials& credentials) {
     const auto file = TarvoPaths::mcpCredentialFile(home);
     if (auto made = createDirectories(file.parent_path(), 0700); !made)
         return failure(made.error().message());
     return saveState(file, credentials);
+}
+
+/// An agent does as it likes in its home: no link there leads the file elsewhere.
+Result<void, std::string> writeForAgent(const std::filesystem::path& home,
+                                        const MCPCredentials& credentials) {
+    const auto told = [](const FileError& error) { return failure(error.message()); };
+    if (auto made = createDirectories(home.parent_path(), 0700); !made) return told(made.error());
+    const auto homes = RootDirectory::open(home.parent_path());
+    if (!homes) return told(homes.error());
+    const auto file = TarvoPaths::mcpCredentialFile(home.filename());
+    if (auto made = homes->createDirectories(file.parent_path(), 0700); !made) return told(made.error());
+    auto written = homes->write(file, encodeJSON(credentials, storedJSON) + "\n", 0600);
+    if (!written) return told(written.error());
+    return {};
 }
 
 }  // namespace
@@ -34,20 +50,32 @@ Result<void, std::string> CredentialIssuer::write(const AgentDirectory& director
                                                   std::uint16_t port, HostNotices& notices) {
     const std::lock_guard lock(mutex_);
     port_ = port;
+    userHome_ = paths.home;
+    if (auto written = writeFirst(); !written) return written;
     for (const auto& issued : issued_) {
-        const MCPCredentials credentials{port, issued.token, issued.sessionID};
-        if (&issued == &issued_.front()) {
-            if (auto written = writeCredentials(paths.home, credentials); !written) return written;
-        }
         const auto agent = directory.agent(issued.agentID);
-        const auto home = agent ? directory.home(*agent) : std::nullopt;
+        const auto name = agent ? agent->name : issued.agentID.text();
+        const auto home = agent ? directory.roster().home(*agent) : failure(AgentHomeTrouble::notADirectory);
         if (!home) {
-            notices.push_back("Agent " + (agent ? agent->name : issued.agentID.text()) +
-                              " has no home directory of its own and gets no credentials.");
-        } else if (auto written = writeCredentials(*home, credentials); !written) {
-            notices.push_back("Agent " + agent->name + " gets no credentials: " + written.error());
+            notices.push_back(
+                fmt::format("Agent {} has no home directory of its own and gets no "
+                            "credentials: its home {}. tarvo agent doctor tells more.",
+                            name, description(home.error())));
+        } else if (auto written = writeForAgent(*home, credentialsOf(issued)); !written) {
+            notices.push_back("Agent " + name + " gets no credentials: " + written.error());
         }
     }
+    return {};
+}
+
+MCPCredentials CredentialIssuer::credentialsOf(const Issued& issued) const {
+    return {port_, issued.token, issued.sessionID};
+}
+
+Result<void, std::string> CredentialIssuer::writeFirst() const {
+    if (!issued_.empty()) return writeForUser(userHome_, credentialsOf(issued_.front()));
+    const auto removed = removeFile(TarvoPaths::mcpCredentialFile(userHome_));
+    if (!removed && removed.error().code != ENOENT) return failure(removed.error().message());
     return {};
 }
 
@@ -56,13 +84,20 @@ Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
     const std::lock_guard lock(mutex_);
     const auto isTheirs = [&](const Issued& issued) { return issued.agentID == agentID; };
     auto issued = std::find_if(issued_.begin(), issued_.end(), isTheirs);
-    if (issued == issued_.end()) issued = issued_.insert(issued_.end(), draw(agentID));
-    return writeCredentials(agentHome, {port_, issued->token, issued->sessionID});
+    if (issued == issued_.end()) {
+        issued = issued_.insert(issued_.end(), draw(agentID));
+        if (issued == issued_.begin()) {
+            if (auto written = writeFirst(); !written) return written;
+        }
+    }
+    return writeForAgent(agentHome, credentialsOf(*issued));
 }
 
-void CredentialIssuer::revoke(const UUID& agentID) {
+Result<void, std::string> CredentialIssuer::revoke(const UUID& agentID) {
     const std::lock_guard lock(mutex_);
+    const bool wasFirst = !issued_.empty() && issued_.front().agentID == agentID;
     std::erase_if(issued_, [&](const Issued& issued) { return issued.agentID == agentID; });
+    return wasFirst ? writeFirst() : Result<void, std::string>();
 }
 
 std::optional<UUID> CredentialIssuer::agent(std::string_view token, std::string_view sessionID) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MCP/MCPCredentials.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/UUID.hpp"
 #include "TarvoHost/AgentDirectory.hpp"
@@ -28,8 +29,9 @@ class CredentialIssuer {
     /// Writes one agent's credentials into its home, and draws them first where it has none: for one that
     /// came to be after the start, and before a launch.
     Result<void, std::string> provide(const UUID& agentID, const std::filesystem::path& agentHome);
-    /// Nobody gets in any more in this agent's name.
-    void revoke(const UUID& agentID);
+    /// Nobody gets in any more in this agent's name. Were its credentials those in the user's home, they are
+    /// the next agent's from now on; the error is that this could not be written.
+    Result<void, std::string> revoke(const UUID& agentID);
 
     /// The agent that these two belong to. Takes the same time for every wrong token of the right length.
     [[nodiscard]] std::optional<UUID> agent(std::string_view token, std::string_view sessionID) const;
@@ -41,8 +43,11 @@ class CredentialIssuer {
         std::string sessionID;
     };
     static Issued draw(const UUID& agentID);
+    [[nodiscard]] MCPCredentials credentialsOf(const Issued& issued) const;
+    [[nodiscard]] Result<void, std::string> writeFirst() const;
 
     mutable std::mutex mutex_;
+    std::filesystem::path userHome_;
     std::uint16_t port_ = 0;
     std::vector<Issued> issued_;
 };

@@ -9,12 +9,14 @@
 
 #include "MCP/Tools/MCPCreationToolLogic.hpp"
 #include "MCP/Tools/MCPScopeRefusal.hpp"
+#include "TarvoHost/AgentTools.hpp"
 #include "TarvoHost/CanvasTools.hpp"
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
 #include "TarvoHost/OperatorService.hpp"
 #include "TarvoHost/ProviderShelf.hpp"
 #include "TarvoHost/RPCEndpoint.hpp"
+#include "TarvoHost/WorkspaceTools.hpp"
 
 namespace tarvo {
 namespace {
@@ -35,6 +37,8 @@ struct Host::Rooms {
     [[nodiscard]] std::vector<ToolUnit> units();
     MCPToolOutcome callPlanTool(const std::string& tool, const JSONObject& arguments,
                                 const MCPCallerIdentity& caller);
+    /// What the host does for agents that come and go while it runs.
+    [[nodiscard]] OperatorAgents::Host agentHost();
     void reapUntilStopped();
 
     const Request request;
@@ -131,6 +135,7 @@ Result<void, std::string> Host::Rooms::open() {
         if (const auto uuid = UUID::parse(id)) {
             if (auto title = panes->title(*uuid)) return title;
             if (auto title = browser->title(*uuid)) return title;
+            if (auto agent = directory->agent(*uuid)) return agent->name;
         }
         return canvases->title(id);
     };
@@ -151,7 +156,7 @@ Result<void, std::string> Host::Rooms::listen() {
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
     operators = std::make_unique<OperatorService>(
         OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *governor,
-                               *desk, *panes, *browser, *canvases, troubles, clock});
+                               *desk, *panes, *browser, *canvases, troubles, clock, *providers, agentHost()});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)
@@ -188,7 +193,32 @@ std::vector<ToolUnit> Host::Rooms::units() {
              [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
                  return CanvasTools::call(tool, arguments, caller, *canvases);
              },
+         .inverseTool = nullptr},
+        {.schemas = AgentTools::toolSchemas(),
+         .call =
+             [this, host = agentHost()](const std::string& tool, const JSONObject& arguments,
+                                        const MCPCallerIdentity& caller) {
+                 return AgentTools::call(tool, arguments, caller,
+                                         {*directory, *providers, *governor, clock, host.hasRunningSession,
+                                          host.issueCredentials});
+             },
+         .inverseTool = nullptr},
+        {.schemas = WorkspaceTools::toolSchemas(),
+         .call =
+             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
+                 return WorkspaceTools::call(tool, arguments, caller, *directory, clock);
+             },
          .inverseTool = nullptr}};
+}
+
+OperatorAgents::Host Host::Rooms::agentHost() {
+    return {.hasRunningSession = [this](const UUID& agentID) { return panes->runsAs(agentID); },
+            .issueCredentials = [this](const AgentRosterRecord& agent) -> Result<void, std::string> {
+                const auto home = directory->roster().home(agent);
+                if (!home) return failure("its home " + std::string(description(home.error())));
+                return credentials->provide(agent.id, *home);
+            },
+            .revokeCredentials = [this](const UUID& agentID) { return credentials->revoke(agentID); }};
 }
 
 MCPToolOutcome Host::Rooms::callPlanTool(const std::string& tool, const JSONObject& arguments,

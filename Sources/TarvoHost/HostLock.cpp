@@ -14,7 +14,7 @@ namespace tarvo {
 namespace {
 
 /// Behind the process id in the file of who is no host.
-constexpr std::string_view commandMark = " tarvo canvas";
+constexpr std::string_view commandMark = " tarvo command";
 
 std::string failed(std::string_view action, const std::filesystem::path& path) {
     return "cannot " + std::string(action) + " " + path.native() + ": " +
@@ -40,7 +40,7 @@ Holder holderOf(const FileDescriptor& file) {
 }
 
 std::string commandWords(const Holder& holder, const std::filesystem::path& path) {
-    return "another tarvo canvas command (process " + holder.process + ") is at work in " +
+    return "another tarvo command (process " + holder.process + ") is at work in " +
            path.parent_path().native() + "; try again when it has ended";
 }
 

@@ -8,6 +8,7 @@
 
 #include "Canvas/CanvasQuotedID.hpp"
 #include "Canvas/CanvasWorkspaceLibrary.hpp"
+#include "TarvoHost/AgentNames.hpp"
 
 namespace tarvo {
 namespace {
@@ -62,18 +63,6 @@ Result<OperatorCanvases::Found, std::string> OperatorCanvases::find(const Operat
     return Found{names[*at], shelf_.collection(names[*at].workspaceID)};
 }
 
-Result<AgentRosterRecord, std::string> OperatorCanvases::agent(const std::string& named) const {
-    std::vector<AgentRosterRecord> found;
-    for (auto& agent : directory_.agents()) {
-        if (agent.name == named || UUID::parse(named) == agent.id) found.push_back(std::move(agent));
-    }
-    if (found.empty()) return failure("No agent is called " + named + ".");
-    if (found.size() == 1) return std::move(found.front());
-    std::string words = "Several agents are called " + named + ". Name one by its id:";
-    for (const auto& each : found) words += " " + each.id.text();
-    return failure(words);
-}
-
 std::string OperatorCanvases::nameOf(const std::string& actorID) const {
     const auto id = UUID::parse(actorID);
     const auto agent = id ? directory_.agent(*id) : std::nullopt;
@@ -124,7 +113,7 @@ OperatorCanvases::Lines OperatorCanvases::grant(const OperatorRequest& request) 
     if (!found) return failure(found.error());
     auto sight = found->collection.read(found->name.id);
     if (!sight) return failure(sight.error());
-    const auto agentMeant = agent(request.agent);
+    const auto agentMeant = AgentNames::find(directory_.agents(), request.agent);
     const auto& grants = *sight->state.grants;
     if (!agentMeant && grants.find(request.agent) == grants.end())
         return failure(agentMeant.error() +
@@ -206,7 +195,7 @@ OperatorCanvases::Lines OperatorCanvases::pause(const OperatorRequest& request) 
         for (auto& notice : this->pauses()) lines.lines.push_back(std::move(notice));
         return lines;
     }
-    const auto meant = agent(request.agent);
+    const auto meant = AgentNames::find(directory_.agents(), request.agent);
     if (!meant) return failure(meant.error());
     const auto id = meant->id.text();
     if (pauses) {

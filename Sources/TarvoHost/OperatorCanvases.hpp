@@ -39,7 +39,6 @@ class OperatorCanvases {
         CanvasCollection& collection;
     };
     [[nodiscard]] Result<Found, std::string> find(const OperatorRequest& request);
-    [[nodiscard]] Result<AgentRosterRecord, std::string> agent(const std::string& named) const;
     [[nodiscard]] std::string nameOf(const std::string& actorID) const;
 
     CanvasShelf& shelf_;

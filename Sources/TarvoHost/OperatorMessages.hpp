@@ -10,6 +10,7 @@
 #include "JSON/JSONCodec.hpp"
 #include "MCP/Tools/MCPPlanRun.hpp"
 #include "MCP/Tools/MCPToolSchema.hpp"
+#include "TarvoHost/AgentChange.hpp"
 #include "TarvoHost/AgentDirectory.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
 #include "TarvoHost/BrowserWindows.hpp"
@@ -35,18 +36,19 @@ struct OperatorRequest {
     std::uint64_t seen = 0;
     std::optional<CreatableResource> resource{};
     std::optional<CreationLimit> limit{};
+    std::optional<AgentChange> change{};
 };
 
 template <>
-inline constexpr auto wire<OperatorRequest> =
-    record(required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
-           absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
-           absentWhenEmpty("canvas", &OperatorRequest::canvas),
-           absentWhenEmpty("workspace", &OperatorRequest::workspace),
-           absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
-           absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
-           absentWhenEmpty("resource", &OperatorRequest::resource),
-           absentWhenEmpty("limit", &OperatorRequest::limit));
+inline constexpr auto wire<OperatorRequest> = record(
+    required("operation", &OperatorRequest::operation), absentWhenEmpty("id", &OperatorRequest::id),
+    absentWhenEmpty("tool", &OperatorRequest::tool), absentWhenEmpty("agent", &OperatorRequest::agent),
+    absentWhenEmpty("canvas", &OperatorRequest::canvas),
+    absentWhenEmpty("workspace", &OperatorRequest::workspace),
+    absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
+    absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
+    absentWhenEmpty("resource", &OperatorRequest::resource),
+    absentWhenEmpty("limit", &OperatorRequest::limit), absentWhenEmpty("change", &OperatorRequest::change));
 
 struct OperatorError {
     std::string error;

@@ -35,9 +35,9 @@ HTTPService OperatorService::service() {
 
 OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
-    constexpr std::array<std::string_view, 9> reads = {"status", "approvals", "approvals.after",
-                                                       "plans",  "agents",    "tools",
-                                                       "limits", "canvases",  "canvas.proposals"};
+    constexpr std::array<std::string_view, 10> reads = {
+        "status", "approvals", "approvals.after",  "plans",        "agents", "tools",
+        "limits", "canvases",  "canvas.proposals", "agent.removal"};
     const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
     if (decides && parts_.panes.holds(asker)) {
         return failure(
@@ -58,6 +58,11 @@ OperatorService::Answer OperatorService::answer(const OperatorRequest& request, 
     if (operation == "limits.set") return setLimit(request);
     if (operation == "canvases") return encodeJSON(canvases_.list());
     if (operation.starts_with("canvas.")) return canvas(request);
+    if (operation.starts_with("agent.") || operation == "providers.enable") {
+        const auto done = agents_.run(request);
+        if (!done) return failure(done.error());
+        return encodeJSON(*done);
+    }
     return failure("This host does not know the operation " + operation + ".");
 }
 

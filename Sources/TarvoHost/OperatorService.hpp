@@ -4,6 +4,7 @@
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HTTPServer.hpp"
 #include "TarvoHost/HostPaths.hpp"
+#include "TarvoHost/OperatorAgents.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
 #include "TarvoHost/ToolDesk.hpp"
@@ -29,9 +30,13 @@ class OperatorService {
         CanvasShelf& canvases;
         HostTroubles& troubles;
         const Clock& clock;
+        ProviderShelf& providers;
+        OperatorAgents::Host agentHost;
     };
     explicit OperatorService(Parts parts)
-        : parts_(std::move(parts)), canvases_(parts_.canvases, parts_.directory, parts_.clock) {}
+        : parts_(std::move(parts)),
+          canvases_(parts_.canvases, parts_.directory, parts_.clock),
+          agents_(parts_.directory, parts_.providers, parts_.clock, parts_.agentHost) {}
 
     [[nodiscard]] HTTPService service();
 
@@ -52,6 +57,7 @@ class OperatorService {
 
     Parts parts_;
     OperatorCanvases canvases_;
+    OperatorAgents agents_;
 };
 
 }  // namespace tarvo

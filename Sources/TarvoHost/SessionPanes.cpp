@@ -127,6 +127,13 @@ bool SessionPanes::holds(pid_t process) const {
     });
 }
 
+bool SessionPanes::runsAs(const UUID& agentID) const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
+        return entry.second.provenance.agentID == agentID && entry.second.terminal->isRunning();
+    });
+}
+
 std::optional<std::string> SessionPanes::title(const UUID& sessionID) const {
     {
         const std::lock_guard lock(mutex_);

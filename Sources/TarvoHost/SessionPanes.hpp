@@ -60,6 +60,8 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     [[nodiscard]] std::optional<UUID> workspace(const UUID& sessionID) const;
     /// Whether the process runs in one of the terminal sessions.
     [[nodiscard]] bool holds(pid_t process) const;
+    /// Whether a terminal session runs as the agent: its shell has the agent's credentials.
+    [[nodiscard]] bool runsAs(const UUID& agentID) const;
     [[nodiscard]] std::optional<std::string> title(const UUID& sessionID) const;
     /// Oldest first.
     [[nodiscard]] std::vector<PaneListing> list() const;

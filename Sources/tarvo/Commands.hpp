@@ -45,8 +45,6 @@ struct AuditOptions {
 };
 int audit(const HostPaths& paths, const AuditOptions& options);
 
-int listAgents(const HostPaths& paths, bool json);
-
 int listTools(const HostPaths& paths, bool json);
 int enableTool(const HostPaths& paths, const std::string& tool, const std::string& agent, bool enabled);
 int listLimits(const HostPaths& paths, bool json);
@@ -101,7 +99,7 @@ int materialize(const HostPaths& paths, const MaterializeCommandOptions& options
 /// The same again at every change of a source, until it is told to stop.
 int watchProject(const HostPaths& paths, const MaterializeCommandOptions& options);
 
-int listProviders(bool json);
+int listProviders(const HostPaths& paths, bool json);
 /// Which providers tell of which hook point, as a Markdown table.
 int listHooks();
 struct ConnectOptions {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Agents/AIProvider.hpp"
@@ -26,6 +27,8 @@ struct ProviderListing {
     std::optional<std::string> path;
     std::optional<std::string> installCommand;
     std::optional<std::string> docsURL;
+    /// Whether the person lets it be launched.
+    bool isEnabled = true;
 };
 
 }  // namespace tarvo::commands
@@ -38,7 +41,8 @@ inline constexpr auto wire<commands::ProviderListing> =
            required("tagline", &commands::ProviderListing::tagline),
            absentWhenEmpty("path", &commands::ProviderListing::path),
            absentWhenEmpty("installCommand", &commands::ProviderListing::installCommand),
-           absentWhenEmpty("docsURL", &commands::ProviderListing::docsURL));
+           absentWhenEmpty("docsURL", &commands::ProviderListing::docsURL),
+           required("isEnabled", &commands::ProviderListing::isEnabled));
 
 }  // namespace tarvo
 
@@ -52,7 +56,13 @@ std::optional<std::string> text(std::optional<std::string_view> words) {
     return words ? std::optional<std::string>(*words) : std::nullopt;
 }
 
-std::vector<ProviderListing> surveyProviders() {
+std::vector<ProviderListing> surveyProviders(const HostPaths& paths) {
+    // Damage is the host's to set aside; here nothing is switched off then.
+    constexpr std::size_t maxBytes = std::size_t{1} << 20;
+    const auto text = readFile(paths.providers(), maxBytes);
+    const auto preferences =
+        decodeJSON<ProviderPreferences>(text.value_or("")).value_or(ProviderPreferences());
+    const auto& disabled = preferences.disabled;
     std::vector<ProviderListing> listings;
     for (const auto& provider : AIProvider::registry()) {
         ProviderListing listing{.id = std::string(provider.id),
@@ -62,6 +72,7 @@ std::vector<ProviderListing> surveyProviders() {
                                 .installCommand = text(provider.installCommand),
                                 .docsURL = text(provider.docsURL)};
         if (const auto program = ProviderShelf::program(provider)) listing.path = program->native();
+        listing.isEnabled = std::find(disabled.begin(), disabled.end(), provider.id) == disabled.end();
         listings.push_back(std::move(listing));
     }
     return listings;
@@ -117,8 +128,8 @@ std::optional<Path> bridgeProgram(const HostPaths& paths, const ConnectOptions& 
 
 }  // namespace
 
-int listProviders(bool json) {
-    const auto listings = surveyProviders();
+int listProviders(const HostPaths& paths, bool json) {
+    const auto listings = surveyProviders(paths);
     if (json) {
         printing::line(encodeJSON(listings, {.pretty = true}));
         return succeeded;
@@ -126,7 +137,9 @@ int listProviders(bool json) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& listing : listings) {
         const auto hint = listing.installCommand ? "not installed: " + *listing.installCommand : "no program";
-        rows.push_back({listing.id, listing.name, listing.path ? plain(*listing.path) : hint});
+        rows.push_back(
+            {listing.id, listing.name,
+             (listing.path ? plain(*listing.path) : hint) + (listing.isEnabled ? "" : " (switched off)")});
     }
     printing::table({"ID", "NAME", "PROGRAM"}, rows, "There are no providers.");
     return succeeded;

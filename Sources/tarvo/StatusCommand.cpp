@@ -42,16 +42,4 @@ int status(const HostPaths& paths, bool json) {
     return printing::list<HostStatus>(paths, {.operation = "status"}, json, print);
 }
 
-int listAgents(const HostPaths& paths, bool json) {
-    const auto print = [](const std::vector<AgentListing>& agents) {
-        std::vector<std::vector<std::string>> rows;
-        for (const auto& agent : agents) {
-            rows.push_back({plain(agent.name), std::string(label(agent.autonomyMode)), agent.id.text(),
-                            agent.home.empty() ? "-" : plain(agent.home)});
-        }
-        printing::table({"NAME", "MODE", "ID", "HOME"}, rows, "There are no agents.");
-    };
-    return printing::list<std::vector<AgentListing>>(paths, {.operation = "agents"}, json, print);
-}
-
 }  // namespace tarvo::commands

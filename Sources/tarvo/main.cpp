@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "AgentCommands.hpp"
 #include "CanvasCommands.hpp"
 #include "Commands.hpp"
 #include "Platform/Environment.hpp"
@@ -12,8 +13,7 @@ namespace {
 
 using namespace tarvo;
 
-/// What the command line chose, to be run once all of it is known.
-using Action = std::function<int(const HostPaths&)>;
+using commands::Action;
 
 void addServe(CLI::App& app, Action& action) {
     auto* serve = app.add_subcommand("serve", "Run the host until it is told to stop (Ctrl-C, SIGTERM)");
@@ -90,17 +90,6 @@ void addAudit(CLI::App& app, Action& action) {
     audit->add_option("--last", options->last, "Only the newest so many records");
     audit->callback([&action, options] {
         action = [options](const HostPaths& paths) { return commands::audit(paths, *options); };
-    });
-}
-
-void addAgent(CLI::App& app, Action& action) {
-    auto* agent = app.add_subcommand("agent", "The agents of this machine");
-    agent->require_subcommand(1);
-    auto* list = agent->add_subcommand("list", "Who exists");
-    auto json = std::make_shared<bool>(false);
-    list->add_flag("--json", *json, "A JSON array");
-    list->callback([&action, json] {
-        action = [json](const HostPaths& paths) { return commands::listAgents(paths, *json); };
     });
 }
 
@@ -397,9 +386,12 @@ void addProviders(CLI::App& app, Action& action) {
     auto* asJSON = providers->add_flag("--json", *json, "A JSON array");
     providers->add_flag("--hooks", *hooks, "Instead: which of them run a program at which hook point")
         ->excludes(asJSON);
-    providers->callback([&action, json, hooks] {
-        action = [json, hooks](const HostPaths&) {
-            return *hooks ? commands::listHooks() : commands::listProviders(*json);
+    providers->require_subcommand(0, 1);
+    commands::addProviderSwitches(*providers, action);
+    providers->callback([&action, providers, json, hooks] {
+        if (!providers->get_subcommands().empty()) return;
+        action = [json, hooks](const HostPaths& paths) {
+            return *hooks ? commands::listHooks() : commands::listProviders(paths, *json);
         };
     });
     auto options = std::make_shared<commands::ConnectOptions>();
@@ -430,7 +422,7 @@ int run(int argc, char** argv) {
     addApprovals(app, action);
     addPlan(app, action);
     addAudit(app, action);
-    addAgent(app, action);
+    commands::addAgent(app, action);
     addTools(app, action);
     addLimits(app, action);
     addCanvas(app, action);

@@ -474,14 +474,14 @@ TEST(CanvasWorkshopTests, ReadersShareTheHostsLockAndEachHolderIsToldApart) {
         const auto one = HostLock::share(path);
         const auto other = HostLock::share(path);
         EXPECT_TRUE(one && other);
-        EXPECT_NE(refusal(HostLock::take(path)).find("tarvo canvas command"), std::string::npos);
+        EXPECT_NE(refusal(HostLock::take(path)).find("tarvo command"), std::string::npos);
         EXPECT_EQ(StoppedHome::bytesOf(path), bytes);
     }
     const auto work = HostLock::takeForWork(path);
     ASSERT_TRUE(work);
-    EXPECT_NE(refusal(HostLock::take(path)).find("tarvo canvas command (process " + pid + ")"),
+    EXPECT_NE(refusal(HostLock::take(path)).find("tarvo command (process " + pid + ")"),
               std::string::npos);
-    EXPECT_NE(refusal(HostLock::share(path)).find("tarvo canvas command"), std::string::npos);
+    EXPECT_NE(refusal(HostLock::share(path)).find("tarvo command"), std::string::npos);
 }
 
 }  // namespace

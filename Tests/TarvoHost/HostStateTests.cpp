@@ -85,7 +85,7 @@ TEST(HostStateTests, WhatCannotBeUnderstoodIsKeptUnderAnotherName) {
 }
 
 TEST(HostStateTests, WhatCannotEvenBeReadStopsTheStartAndIsLeftAlone) {
-    const std::string newer = R"({"version":2,"agents":[],"teams":[]})";
+    const std::string newer = R"({"version":2,"agents":{},"teams":[]})";
     RunningHost running;
     running.stop();
     ASSERT_TRUE(writeFileAtomically(running.paths().roster(), newer));

@@ -1,5 +1,7 @@
 #include "Agents/AgentRosterRecord.hpp"
 
+#include "Agents/AgentHomeIdentity.hpp"
+
 namespace tarvo {
 
 Result<AgentAvatarRecord, std::string> AgentAvatarRecord::fromStored(Stored stored) {
@@ -35,6 +37,10 @@ AgentAvatarRecord::Stored AgentAvatarRecord::toStored(const AgentAvatarRecord& a
                           },
                       },
                       avatar.picture);
+}
+
+std::string AgentRosterRecord::resolvedHomeSlug() const {
+    return homeSlug ? *homeSlug : AgentHomeIdentity::slug(name);
 }
 
 }  // namespace tarvo

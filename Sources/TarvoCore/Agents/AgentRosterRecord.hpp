@@ -101,6 +101,9 @@ struct AgentRosterRecord {
     std::optional<UUID> workspaceID;
     std::vector<std::string> contextTags;
 
+    /// The stored name of the home directory, or the slug of the agent's name.
+    [[nodiscard]] std::string resolvedHomeSlug() const;
+
     bool operator==(const AgentRosterRecord&) const = default;
 };
 
