@@ -89,6 +89,7 @@ std::vector<MCPWorktreeRecord> MCPGitLayoutProbe::worktrees(const std::string& i
     const auto entries = below(gitDirectory, "worktrees");
     auto names = filesystem.entries(entries);
     std::sort(names.begin(), names.end());
+    if (names.size() > maxWorktrees) names.resize(maxWorktrees);
     for (auto& name : names) {
         const auto entry = below(entries, name);
         const auto pointer = filesystem.contents(below(entry, "gitdir"));

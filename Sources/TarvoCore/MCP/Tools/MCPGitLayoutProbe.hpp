@@ -54,11 +54,13 @@ namespace MCPGitLayoutProbe {
 
 /// How far up a directory's parents a ".git" is looked for.
 inline constexpr std::size_t maxParents = 128;
+/// How many worktrees of one repository are told beside its main checkout.
+inline constexpr std::size_t maxWorktrees = 1000;
 
 /// Looks for a ".git" in the directory and in those above it.
 [[nodiscard]] Result<MCPGitRepositoryLocation, MCPGitDiscoveryFailure> locate(
     const std::string& directory, const MCPGitLayoutFileSystem& filesystem);
-/// The main checkout first, then the others by the names of their entries.
+/// The main checkout first, then the others by the names of their entries, the first `maxWorktrees` of them.
 [[nodiscard]] std::vector<MCPWorktreeRecord> worktrees(const std::string& inRepository,
                                                        const MCPGitLayoutFileSystem& filesystem);
 

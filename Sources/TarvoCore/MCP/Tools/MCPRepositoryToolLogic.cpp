@@ -105,9 +105,12 @@ MCPToolOutcome respond(std::string_view tool, const ListRequest& request, const 
                                                            : std::vector<MCPRepositorySessionOrigin>()));
         }
         listed += worktrees.size();
-        repositories.push_back(JSONObject{{"repositoryPath", pathText(repository.repositoryPath)},
-                                          {"worktrees", std::move(worktrees)},
-                                          {"otherSessions", occupants(repository.otherOccupants)}});
+        JSONObject answer{{"repositoryPath", pathText(repository.repositoryPath)},
+                          {"worktrees", std::move(worktrees)},
+                          {"otherSessions", occupants(repository.otherOccupants)}};
+        if (repository.unlistedWorktrees > 0)
+            answer.set("unlistedWorktreeCount", repository.unlistedWorktrees);
+        repositories.push_back(std::move(answer));
     }
     const auto count = tool == "worktree_list" ? listed : repositories.size();
     return MCPToolOutcome::ok({{"repositories", std::move(repositories)},
@@ -176,6 +179,9 @@ Discovery MCPRepositoryToolLogic::discover(const std::vector<MCPRepositorySessio
     for (const auto& [path, seats] : seatsByRepository) {
         DiscoveredRepository repository{.repositoryPath = path,
                                         .worktrees = MCPGitLayoutProbe::worktrees(path, once)};
+        if (const auto entries = once.entries(path + "/.git/worktrees").size();
+            entries > MCPGitLayoutProbe::maxWorktrees)
+            repository.unlistedWorktrees = entries - MCPGitLayoutProbe::maxWorktrees;
         // git may have recorded a checkout by a path with links in it.
         std::map<std::string, const MCPWorktreeRecord*> recordAt;
         for (const auto& record : repository.worktrees) recordAt.emplace(once.canonicalize(record.path), &record);

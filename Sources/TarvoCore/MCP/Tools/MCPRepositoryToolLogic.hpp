@@ -39,6 +39,8 @@ struct DiscoveredRepository {
     std::map<std::string, std::vector<MCPRepositorySessionOrigin>> occupantsByWorktree{};
     /// In a checkout that the repository has no record of.
     std::vector<MCPRepositorySessionOrigin> otherOccupants{};
+    /// Entries beyond the most that are told.
+    std::size_t unlistedWorktrees = 0;
 };
 
 struct UnresolvedOrigin {
