@@ -19,7 +19,7 @@ std::optional<std::string> unquotedGitPath(std::string_view printed) {
         if (++at >= printed.size()) break;
         if (const auto letter = letters.find(printed[at]); letter != std::string_view::npos) {
             path += meanings[letter];
-        } else if (octal.find(printed[at]) == std::string_view::npos) {
+        } else if (printed[at] == '"' || printed[at] == '\\') {
             path += printed[at];
         } else {
             const auto digits = printed.substr(at, 3);

@@ -42,20 +42,26 @@ TEST(WorktreeIncludeMatcherTests, MatchesAsGitDoesButForTheListedDifferences) {
         {"a\\b", "ab"},
         {"\\#lead", "#lead"},
         {"\\!x", "!x"},
-        // Two stars within a name are two stars, except at its end, where they reach below it.
-        {"a**", "a/..b"},
+        // "?" is a character, to git a byte.
+        {"?", "\xC3\xA9"},
+        // A range that runs backwards makes a class of nothing, to git its first character.
+        {"x[2-1]", "x2"},
     };
     GitGround ground;
     std::set<std::pair<std::string, std::string>> found;
     for (const auto& pattern : patterns) {
         ground.write(".git/info/exclude", pattern + "\n");
         const auto matcher = matcherOf(pattern);
+        std::string input;
+        for (const auto& path : paths) input += "./" + path + '\0';
+        const auto asked = runProcess({.arguments = {"git", "check-ignore", "--no-index", "-z", "--stdin"},
+                                       .workingDirectory = ground.repository,
+                                       .standardInput = input});
+        ASSERT_TRUE(asked);
+        std::set<std::string> ignored;
+        for (const auto path : splitAtNul(asked->standardOutput)) ignored.emplace(path.substr(2));
         for (const auto& path : paths) {
-            const auto asked = runProcess({.arguments = {"git", "-c", "core.quotePath=false", "check-ignore",
-                                                         "--no-index", "-q", "--", "./" + path},
-                                           .workingDirectory = ground.repository});
-            ASSERT_TRUE(asked);
-            const bool byGit = asked->status.number == 0;
+            const bool byGit = ignored.count(path) != 0;
             // A file below a directory that matches comes with it, in git and in a copy.
             bool byUs = matcher.matches(path, false);
             for (auto parent = std::filesystem::path(path).parent_path(); !parent.empty();
