@@ -7,6 +7,7 @@
 
 #include "Platform/Environment.hpp"
 #include "Platform/Files.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo {
 namespace {
@@ -57,8 +58,9 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
 std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSessionRequest& request) {
     if (!directory_.hasWorkspace(request.workspaceID)) return std::nullopt;
     const auto id = UUID::random();
+    const auto workingDirectory = startDirectory(request.workingDirectory);
     auto terminal = TerminalSession::start({.shell = loginShell(),
-                                            .workingDirectory = startDirectory(request.workingDirectory),
+                                            .workingDirectory = workingDirectory,
                                             .environment = environment(id, request.provenance.agentID),
                                             .marker = markerOf(id)});
     if (!terminal) {
@@ -72,7 +74,7 @@ std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSess
     }
     const std::lock_guard lock(mutex_);
     auto title = request.title.value_or("Terminal " + std::to_string(++lastNumber_));
-    panes_.emplace(id, Pane{title, request.workspaceID, request.provenance, *std::move(terminal)});
+    panes_.emplace(id, Pane{title, request.workspaceID, request.provenance, *std::move(terminal), workingDirectory});
     return MCPCreatedSurface{id.text(), std::move(title), request.workspaceID, request.provenance, false};
 }
 
@@ -151,12 +153,12 @@ std::vector<PaneListing> SessionPanes::list() const {
         for (const auto& [id, pane] : panes_) {
             listings.push_back({id.text(), "terminal", pane.title, pane.workspaceID,
                                 pane.provenance.agentName, pane.provenance.createdAtMS,
-                                pane.terminal->isRunning()});
+                                pane.terminal->isRunning(), repaired(pane.workingDirectory.native())});
         }
     }
     for (const auto& page : bits_.list()) {
         listings.push_back({page.id.text(), "bit page", page.title, page.workspaceID,
-                            page.provenance.agentName, page.provenance.createdAtMS, false});
+                            page.provenance.agentName, page.provenance.createdAtMS, false, {}});
     }
     std::stable_sort(listings.begin(), listings.end(),
                      [](const auto& a, const auto& b) { return a.createdAtMS < b.createdAtMS; });

@@ -27,6 +27,8 @@ struct PaneListing {
     std::string createdBy;
     Milliseconds createdAtMS;
     bool isRunning = false;
+    /// Where a terminal was started; empty for a pane without one.
+    std::string workingDirectory{};
 };
 
 template <>
@@ -36,7 +38,9 @@ inline constexpr auto wire<PaneListing> = record(required("id", &PaneListing::id
                                                  required("workspaceID", &PaneListing::workspaceID),
                                                  required("createdBy", &PaneListing::createdBy),
                                                  required("createdAtMS", &PaneListing::createdAtMS),
-                                                 required("isRunning", &PaneListing::isRunning));
+                                                 required("isRunning", &PaneListing::isRunning),
+                                                 absentWhenEmpty("workingDirectory",
+                                                                 &PaneListing::workingDirectory));
 
 /// The panes of all workspaces that have a session id: shells in pseudo-terminals, which live as long as the
 /// host, and bit pages, which are files.
@@ -73,6 +77,7 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
         UUID workspaceID;
         AgentSurfaceProvenance provenance;
         std::unique_ptr<TerminalSession> terminal;
+        std::filesystem::path workingDirectory;
     };
 
     [[nodiscard]] std::filesystem::path startDirectory(const std::optional<std::string>& wanted) const;

@@ -8,6 +8,7 @@
 #include "Commands.hpp"
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
+#include "WorktreeCommand.hpp"
 
 namespace {
 
@@ -430,6 +431,7 @@ int run(int argc, char** argv) {
     addDoctor(app, action);
     addMaterialize(app, action);
     addProviders(app, action);
+    commands::addWorktreeCommands(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

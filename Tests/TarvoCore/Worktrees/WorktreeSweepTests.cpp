@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "GitGround.hpp"
+
+namespace tarvo {
+namespace {
+
+/// The real git, with something happening before a command of it that begins so.
+class MeddlingRunner final : public GitRunner {
+  public:
+    MeddlingRunner(GitRunner& real, GitArguments before, int atCount, std::function<void()> meddle)
+        : real_(real), before_(std::move(before)), countdown_(atCount), meddle_(std::move(meddle)) {}
+
+    Result<GitInvocationResult, GitError> run(const GitArguments& arguments,
+                                              const std::filesystem::path& in) override {
+        const bool isIt = arguments.size() >= before_.size() &&
+                          std::equal(before_.begin(), before_.end(), arguments.begin());
+        if (isIt && --countdown_ == 0) meddle_();
+        return real_.run(arguments, in);
+    }
+
+  private:
+    GitRunner& real_;
+    GitArguments before_;
+    int countdown_;
+    std::function<void()> meddle_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(WorktreeCleanupDecisionTests, ReasonsAddUpAndALockComesFirst) {
+    using Decision = WorktreeCleanupDecision;
+    using Reason = WorktreeRetentionReason;
+    const auto decide = [](WorktreeCleanliness cleanliness, bool isLocked, bool elapsed) {
+        return Decision::decide(cleanliness, isLocked, elapsed).choice;
+    };
+    EXPECT_EQ(decide({true, true, 3}, true, true), decltype(Decision::choice)(Decision::Locked{}));
+    EXPECT_EQ(decide({false, true, 3}, false, true),
+              decltype(Decision::choice)(
+                  Decision::KeepOrDiscard{Reason::untrackedFiles | Reason::commitsBeyondBase}));
+    EXPECT_EQ(decide({true, false, std::nullopt}, false, false),
+              decltype(Decision::choice)(
+                  Decision::KeepOrDiscard{Reason::uncommittedChanges | Reason::aheadCountUnavailable}));
+    EXPECT_EQ(decide({false, false, 0}, false, true), decltype(Decision::choice)(Decision::AutoRemovable{}));
+    EXPECT_EQ(decide({false, false, 0}, false, false),
+              decltype(Decision::choice)(Decision::RetainedWithinPeriod{}));
+}
+
+TEST(WorktreeSweepTests, OnlyWhatIsOldAndHoldsNothingGoes) {
+    GitGround ground;
+    const auto old = ground.make("old");
+    const auto young = ground.make("young");
+    const auto locked = ground.make("locked");
+    ground.git("worktree add -q ../outside");
+    ground.git("branch -q --no-track mine main");
+    ground.git("worktree add -q .fennimark/worktrees/mine mine");
+    const auto outside = ground.repository.parent_path() / "outside";
+    ASSERT_TRUE(ground.service.lock(locked.path, std::nullopt, ground.repository));
+    for (const auto& path : {old.path, locked.path, outside, ground.repository / ".fennimark/worktrees/mine"})
+        GitGround::age(path);
+    // Ignored files are no reason to stay.
+    ground.write(".git/info/exclude", "*.o\n");
+    std::ofstream(old.path / "x.o") << "x";
+    GitGround::age(old.path);
+
+    const auto dry = ground.sweep(ground.runner, true);
+    EXPECT_EQ(dry.removed.size(), 2U);
+    EXPECT_TRUE(std::filesystem::exists(old.path));
+
+    const auto outcome = ground.sweep(ground.runner);
+    EXPECT_EQ(outcome.removed, dry.removed);
+    EXPECT_EQ(outcome.skippedLocked, (std::vector{locked.path}));
+    EXPECT_EQ(outcome.retainedWithinPeriod, (std::vector{young.path}));
+    EXPECT_TRUE(outcome.pending.empty());
+    EXPECT_FALSE(std::filesystem::exists(old.path));
+    EXPECT_TRUE(std::filesystem::exists(outside / "README"));
+    // Its own branch goes with it, one of another name does not.
+    const auto branches = ground.git("branch --format='%(refname:short)'");
+    EXPECT_EQ(branches.find("worktree-old"), std::string::npos) << branches;
+    EXPECT_NE(branches.find("mine"), std::string::npos) << branches;
+}
+
+struct LossCase {
+    const char* what;
+    /// Run in the worktree.
+    const char* make;
+    /// Stands in the reason.
+    const char* told;
+};
+
+class WorktreeLossTests : public testing::TestWithParam<LossCase> {};
+
+TEST_P(WorktreeLossTests, IsToldAndNothingIsRemoved) {
+    const auto& [what, make, told] = GetParam();
+    GitGround ground;
+    ground.write("file", "a\n");
+    ground.write(".gitignore", "*.o\n.fennimark/\n");
+    const GitGround library("library");
+    ground.git("submodule add -q " + library.repository.native() + " lib");
+    ground.git("config -f .gitmodules submodule.lib.ignore all");
+    ground.commit("files");
+    const auto worktree = ground.make("w");
+    ground.git("config status.showUntrackedFiles no");
+    ground.git("config user.name t");
+    ground.git("config user.email t@example.org");
+    ground.git("config protocol.file.allow always");
+    ground.shell(std::string("export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=protocol.file.allow "
+                             "GIT_CONFIG_VALUE_0=always; ") +
+                     make,
+                 worktree.path);
+    GitGround::age(worktree.path);
+    const auto before = ground.shell("find . -path ./.git -prune -o -type f -print | sort", worktree.path);
+
+    const auto outcome = ground.sweep(ground.runner);
+    EXPECT_TRUE(outcome.removed.empty());
+    ASSERT_EQ(outcome.pending.size(), 1U);
+    EXPECT_NE(joined(outcome.pending[0].why).find(told), std::string::npos) << joined(outcome.pending[0].why);
+    EXPECT_EQ(ground.shell("find . -path ./.git -prune -o -type f -print | sort", worktree.path), before);
+    const auto listed = ground.service.list(ground.repository);
+    const auto losses = ground.service.losses(listed->back(), "main");
+    ASSERT_TRUE(losses);
+    EXPECT_FALSE(losses->isNothing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, WorktreeLossTests,
+    testing::Values(
+        LossCase{"change", "echo b > file", "1 uncommitted changes: file"},
+        LossCase{"staged", "echo b > file; git add file; git checkout -q HEAD -- . ; echo c > file; git add file",
+                 "1 uncommitted changes: file"},
+        LossCase{"rename", "git mv file moved", "uncommitted changes: file, moved"},
+        LossCase{"untracked", "mkdir d; echo b > 'd/new file'", "1 untracked files: d/new file"},
+        LossCase{"assumeUnchanged", "git update-index --assume-unchanged file; echo b > file",
+                 "uncommitted changes: file"},
+        LossCase{"skipWorktree", "git update-index --skip-worktree file; echo b > file",
+                 "uncommitted changes: file"},
+        LossCase{"commit", "echo b > file; git commit -qam more", "1 commits on no other branch"},
+        LossCase{"detached", "git checkout -q --detach; echo b > file; git commit -qam more",
+                 "1 commits on no other branch"},
+        LossCase{"orphan", "git checkout -q --orphan empty; git rm -rqf --cached . ; git clean -qfd",
+                 "could not be found out"},
+        LossCase{"stash", "echo b > file; git stash -q", "a stash made in it: WIP on worktree-w"},
+        LossCase{"detachedStash", "git checkout -q --detach; echo b > file; git stash -q",
+                 "a stash made in it: WIP on (no branch)"},
+        LossCase{"merge", "git checkout -q -b o; git commit -q --allow-empty -m o; git checkout -q worktree-w; "
+                          "git merge -q --no-ff --no-commit o",
+                 "a merge that is not finished"},
+        LossCase{"bisect", "git bisect start -q", "a bisect that is not finished"},
+        LossCase{"submoduleChange", "git submodule -q update --init; echo b > lib/README", "README"},
+        LossCase{"submoduleUntracked", "git submodule -q update --init; echo b > lib/new", "untracked files: new"},
+        LossCase{"submoduleCommit",
+                 "git submodule -q update --init; git -C lib -c user.name=t -c user.email=t@e.org commit -q "
+                 "--allow-empty -m x; git -C lib checkout -q HEAD~1 ; git -C lib branch x HEAD@{1}",
+                 "1 commits that no remote has"},
+        LossCase{"submoduleGone", "git submodule -q update --init; git submodule -q deinit -f lib",
+                 "not checked out"},
+        LossCase{"noGitFile", "mv .git was-git", "not the working tree that git has on record"}),
+    [](const auto& each) { return each.param.what; });
+
+TEST(WorktreeSweepTests, WhatComesBetweenTheLooksAndTheRemovalIsKept) {
+    using Meddling = std::pair<GitArguments, int>;
+    // Before the second look, in the midst of it, and right before the removal.
+    for (const auto& [command, count] : {Meddling{{"status", "--porcelain"}, 2}, Meddling{{"stash", "list"}, 2},
+                                         Meddling{{"worktree", "remove"}, 1}}) {
+        GitGround ground;
+        ground.git("config status.showUntrackedFiles no");
+        const auto worktree = ground.make("w");
+        GitGround::age(worktree.path);
+        MeddlingRunner meddling(ground.runner, command, count, [&] { std::ofstream(worktree.path / "new") << "n"; });
+        const auto outcome = ground.sweep(meddling);
+        EXPECT_TRUE(outcome.removed.empty());
+        EXPECT_EQ(outcome.pending.size(), 1U);
+        EXPECT_EQ(GitGround::read(worktree.path / "new"), "n");
+    }
+    GitGround ground;
+    const auto worktree = ground.make("w");
+    GitGround::age(worktree.path);
+    MeddlingRunner meddling(ground.runner, {"status", "--porcelain"}, 2, [&] { ground.commit("late", worktree.path); });
+    EXPECT_TRUE(ground.sweep(meddling).removed.empty());
+    EXPECT_TRUE(std::filesystem::exists(worktree.path));
+}
+
+TEST(WorktreeSweepTests, AWorktreeInUseOrWithoutItsDirectoryIsThePersonsToDecide) {
+    GitGround ground;
+    const auto used = ground.make("used");
+    const auto gone = ground.make("gone");
+    GitGround::age(used.path);
+    std::filesystem::remove_all(gone.path);
+    const auto outcome = ground.service.sweep(
+        {.repository = ground.repository,
+         .now = SystemClock().now(),
+         .use = [](const WorktreeRef&) -> std::optional<std::string> { return "a session is open in it"; }});
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->removed.empty());
+    ASSERT_EQ(outcome->pending.size(), 2U);
+    EXPECT_EQ(joined(outcome->pending[1].why), "a session is open in it\n");
+    EXPECT_TRUE(std::filesystem::exists(used.path));
+}
+
+}  // namespace
+}  // namespace tarvo
