@@ -9,12 +9,17 @@
 
 #include "MCP/Tools/MCPCreationToolLogic.hpp"
 #include "MCP/Tools/MCPScopeRefusal.hpp"
+#include "TarvoHost/AgentLauncher.hpp"
+#include "TarvoHost/AttachServer.hpp"
+#include "TarvoHost/CanvasPreviews.hpp"
 #include "TarvoHost/CanvasTools.hpp"
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
+#include "TarvoHost/KeyWindow.hpp"
 #include "TarvoHost/OperatorService.hpp"
 #include "TarvoHost/ProviderShelf.hpp"
 #include "TarvoHost/RPCEndpoint.hpp"
+#include "TarvoHost/SessionCatalogue.hpp"
 
 namespace tarvo {
 namespace {
@@ -57,14 +62,23 @@ struct Host::Rooms {
     std::unique_ptr<SessionPanes> panes;
     std::unique_ptr<BrowserWindows> browser;
     std::unique_ptr<CanvasShelf> canvases;
+    std::unique_ptr<CanvasPreviews> previews;
+    std::unique_ptr<WindowStore> window;
+    std::unique_ptr<OpenPanes> openPanes;
+    std::unique_ptr<PaneArranger> arranger;
+    std::unique_ptr<KeyWindow> keyWindow;
+    std::unique_ptr<SessionCatalogue> sessions;
+    std::unique_ptr<AgentLauncher> launcher;
     std::unique_ptr<ToolDesk> desk;
     std::unique_ptr<RPCEndpoint> endpoint;
+    std::unique_ptr<OperatorWindows> windows;
     std::unique_ptr<OperatorService> operators;
     std::unique_ptr<HTTPServer> server;
     std::unique_ptr<WorkerPool> workers;
     // The person's own: however many calls of agents wait, whoever decides about them gets in.
     std::unique_ptr<HTTPServer> operatorServer;
     std::unique_ptr<WorkerPool> operatorWorkers;
+    std::unique_ptr<AttachServer> attachments;
     std::mutex mutex;
     std::condition_variable stopping;
     bool isStopping = false;
@@ -80,6 +94,11 @@ Result<std::unique_ptr<Host>, std::string> Host::start(Request request) {
 
 Host::Host(std::unique_ptr<Rooms> rooms) : rooms_(std::move(rooms)) {}
 Host::~Host() = default;
+
+HostInterfaces Host::interfaces() const {
+    return {*rooms_->launcher, *rooms_->arranger, *rooms_->sessions,
+            *rooms_->keyWindow, *rooms_->sessions, *rooms_->sessions};
+}
 
 std::uint16_t Host::port() const {
     return rooms_->port;
@@ -126,6 +145,16 @@ Result<void, std::string> Host::Rooms::open() {
     if (auto made = createDirectories(paths.canvases(), 0700); !made) return failure(made.error().message());
     browser = std::make_unique<BrowserWindows>(paths.browserProfiles(), *directory, *ledger, troubles);
     canvases = std::make_unique<CanvasShelf>(paths.canvases(), *directory, clock, troubles);
+    previews = std::make_unique<CanvasPreviews>(*canvases, *panes);
+    if (auto kept = keep(window, WindowStore::open(paths, clock, troubles, notices)); !kept) return kept;
+    openPanes = std::make_unique<OpenPanes>(*panes, *browser);
+    arranger = std::make_unique<PaneArranger>(*openPanes, *window);
+    keyWindow = std::make_unique<KeyWindow>(*openPanes, *window, *directory);
+    windows = std::make_unique<OperatorWindows>(*window, *openPanes, *directory);
+    sessions = std::make_unique<SessionCatalogue>(
+        SessionCatalogue::Parts{*panes, *openPanes, *arranger, *directory, request.worktreeProbe});
+    launcher = std::make_unique<AgentLauncher>(
+        AgentLauncher::Parts{paths, *directory, *providers, *credentials, *panes});
     for (auto& notice : canvases->unfinishedRestores()) notices.push_back(std::move(notice));
     const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
         if (const auto uuid = UUID::parse(id)) {
@@ -151,11 +180,13 @@ Result<void, std::string> Host::Rooms::listen() {
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
     operators = std::make_unique<OperatorService>(
         OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *governor,
-                               *desk, *panes, *browser, *canvases, troubles, clock});
+                               *desk, *panes, *browser, *canvases, *windows, troubles, clock});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)
         return open;
+    attachments = std::make_unique<AttachServer>(*panes);
+    if (auto open = attachments->listen(paths.attachSocket()); !open) return open;
     server->start();
     operatorServer->start();
     if (request.ownsProcessTree) reaper = std::thread([this] { reapUntilStopped(); });
@@ -174,7 +205,7 @@ std::vector<ToolUnit> Host::Rooms::units() {
                                                     .now = clock.now(),
                                                     .sessions = panes.get(),
                                                     .browser = browser.get(),
-                                                    .canvases = canvases.get(),
+                                                    .canvases = previews.get(),
                                                     .bits = panes.get()});
              },
          .inverseTool = &MCPCreationToolLogic::inverseTool},
@@ -227,6 +258,7 @@ Host::Rooms::~Rooms() {
     approvals.close();
     if (operatorServer) operatorServer->stop();
     if (server) server->stop();
+    if (attachments) attachments->stop();
     operatorWorkers.reset();
     workers.reset();
     if (!lock) return;

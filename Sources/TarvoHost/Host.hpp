@@ -5,13 +5,27 @@
 #include <memory>
 #include <string>
 
+#include "MCP/Tools/MCPOrchestrating.hpp"
+#include "MCP/Tools/MCPRepositoryReading.hpp"
+#include "MCP/Tools/MCPSessionReading.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/Time.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
 #include "TarvoHost/HTTPServer.hpp"
+#include "TarvoHost/SessionCatalogue.hpp"
 #include "TarvoHost/StateFile.hpp"
 
 namespace tarvo {
+
+/// What the tools on sessions are served by. As long as the host.
+struct HostInterfaces {
+    MCPAgentLaunching& launching;
+    MCPPaneArranging& arranging;
+    MCPSessionRetitling& retitling;
+    MCPSurfaceFocusing& focusing;
+    MCPSessionReading& sessions;
+    MCPRepositoryReading& repositories;
+};
 
 /// The headless host: everything that agents reach through the bridge, run for real on this machine.
 class Host {
@@ -22,6 +36,8 @@ class Host {
         std::uint16_t port = 0;
         ApprovalDesk::Timing approvalTiming{};
         HTTPLimits limits{};
+        /// Tells the worktree that a directory lies in; empty, none is told.
+        SessionCatalogue::WorktreeProbe worktreeProbe{};
         /// Whether every process below this one is the host's to end and to reap, as in a program that is
         /// nothing but the host.
         bool ownsProcessTree = false;
@@ -35,6 +51,7 @@ class Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    [[nodiscard]] HostInterfaces interfaces() const;
     [[nodiscard]] std::uint16_t port() const;
     /// What was found at the start that a person should know.
     [[nodiscard]] const HostNotices& notices() const;

@@ -6,6 +6,7 @@
 #include "TarvoHost/HostPaths.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
+#include "TarvoHost/OperatorWindows.hpp"
 #include "TarvoHost/ToolDesk.hpp"
 
 namespace tarvo {
@@ -27,6 +28,7 @@ class OperatorService {
         SessionPanes& panes;
         BrowserWindows& browser;
         CanvasShelf& canvases;
+        OperatorWindows& windows;
         HostTroubles& troubles;
         const Clock& clock;
     };
@@ -48,6 +50,7 @@ class OperatorService {
     [[nodiscard]] Answer setTool(const OperatorRequest& request);
     [[nodiscard]] std::vector<LimitListing> limits();
     [[nodiscard]] Answer setLimit(const OperatorRequest& request);
+    [[nodiscard]] Answer window(const OperatorRequest& request);
     [[nodiscard]] Answer canvas(const OperatorRequest& request);
 
     Parts parts_;

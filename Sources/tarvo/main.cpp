@@ -7,6 +7,7 @@
 #include "Commands.hpp"
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
+#include "SessionCommands.hpp"
 
 namespace {
 
@@ -438,6 +439,8 @@ int run(int argc, char** argv) {
     addDoctor(app, action);
     addMaterialize(app, action);
     addProviders(app, action);
+    commands::addWindow(app, action);
+    commands::addAttach(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
