@@ -1,6 +1,7 @@
 #include "TarvoHost/BitPageStore.hpp"
 
 #include <memory>
+#include <utility>
 
 namespace tarvo {
 namespace {
@@ -84,6 +85,16 @@ MCPSurfaceCloseOutcome BitPageStore::remove(const UUID& id, const UUID& scope) {
     (void)removeFile(file(page, ".json"));
     pages_.erase(found);
     return MCPSurfaceCloseOutcome::closed;
+}
+
+Result<std::string, std::string> BitPageStore::retitle(const UUID& id, const std::string& title) {
+    const std::lock_guard lock(mutex_);
+    const auto found = pages_.find(id);
+    if (found == pages_.end()) return failure(std::string("there is no such page"));
+    auto changed = found->second;
+    changed.title = title;
+    if (auto saved = saveState(file(changed, ".json"), changed); !saved) return failure(saved.error());
+    return std::exchange(found->second, std::move(changed)).title;
 }
 
 std::optional<BitPage> BitPageStore::find(const UUID& id) const {

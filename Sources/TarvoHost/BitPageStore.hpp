@@ -38,6 +38,8 @@ class BitPageStore {
 
     Result<BitPage, std::string> create(const MCPCreateBitRequest& request);
     MCPSurfaceCloseOutcome remove(const UUID& id, const UUID& scope);
+    /// Gives the title that it had. With an error it has that one still.
+    Result<std::string, std::string> retitle(const UUID& id, const std::string& title);
     [[nodiscard]] std::optional<BitPage> find(const UUID& id) const;
     [[nodiscard]] std::vector<BitPage> list() const;
     [[nodiscard]] std::filesystem::path textFile(const BitPage& page) const;

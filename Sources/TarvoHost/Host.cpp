@@ -7,22 +7,30 @@
 #include <mutex>
 #include <thread>
 
-#include "MCP/Tools/MCPCreationToolLogic.hpp"
-#include "MCP/Tools/MCPScopeRefusal.hpp"
-#include "TarvoHost/AgentTools.hpp"
-#include "TarvoHost/CanvasTools.hpp"
+#include "MCP/Tools/MCPGitLayoutFileSystem.hpp"
+#include "MCP/Tools/MCPWorktreeBindingProbe.hpp"
+#include "TarvoHost/AgentLauncher.hpp"
+#include "TarvoHost/AttachServer.hpp"
+#include "TarvoHost/CanvasPreviews.hpp"
 #include "TarvoHost/GovernorKeeper.hpp"
 #include "TarvoHost/HostLock.hpp"
+#include "TarvoHost/HostTools.hpp"
+#include "TarvoHost/KeyWindow.hpp"
 #include "TarvoHost/OperatorService.hpp"
 #include "TarvoHost/ProviderShelf.hpp"
 #include "TarvoHost/RPCEndpoint.hpp"
-#include "TarvoHost/WorkspaceTools.hpp"
+#include "TarvoHost/SessionCatalogue.hpp"
+#include "Worktrees/ProcessGitRunner.hpp"
 
 namespace tarvo {
 namespace {
 
 constexpr std::chrono::seconds reapInterval{1};
 constexpr std::chrono::milliseconds stopGrace{1000};
+
+std::optional<MCPWorktreeBinding> worktreeOf(const std::string& directory) {
+    return MCPWorktreeBindingProbe::binding(directory, MCPGitLayoutFileSystem::live().contents);
+}
 
 }  // namespace
 
@@ -34,9 +42,7 @@ struct Host::Rooms {
 
     Result<void, std::string> open();
     Result<void, std::string> listen();
-    [[nodiscard]] std::vector<ToolUnit> units();
-    MCPToolOutcome callPlanTool(const std::string& tool, const JSONObject& arguments,
-                                const MCPCallerIdentity& caller);
+    [[nodiscard]] HostTools::Parts toolParts();
     /// What the host does for agents that come and go while it runs.
     [[nodiscard]] OperatorAgents::Host agentHost();
     void reapUntilStopped();
@@ -61,14 +67,24 @@ struct Host::Rooms {
     std::unique_ptr<SessionPanes> panes;
     std::unique_ptr<BrowserWindows> browser;
     std::unique_ptr<CanvasShelf> canvases;
+    std::unique_ptr<CanvasPreviews> previews;
+    std::unique_ptr<WindowStore> window;
+    std::unique_ptr<OpenPanes> openPanes;
+    std::unique_ptr<PaneArranger> arranger;
+    std::unique_ptr<KeyWindow> keyWindow;
+    std::unique_ptr<SessionCatalogue> sessions;
+    ProcessGitRunner git;
+    std::unique_ptr<AgentLauncher> launcher;
     std::unique_ptr<ToolDesk> desk;
     std::unique_ptr<RPCEndpoint> endpoint;
+    std::unique_ptr<OperatorWindows> windows;
     std::unique_ptr<OperatorService> operators;
     std::unique_ptr<HTTPServer> server;
     std::unique_ptr<WorkerPool> workers;
     // The person's own: however many calls of agents wait, whoever decides about them gets in.
     std::unique_ptr<HTTPServer> operatorServer;
     std::unique_ptr<WorkerPool> operatorWorkers;
+    std::unique_ptr<AttachServer> attachments;
     std::mutex mutex;
     std::condition_variable stopping;
     bool isStopping = false;
@@ -130,6 +146,16 @@ Result<void, std::string> Host::Rooms::open() {
     if (auto made = createDirectories(paths.canvases(), 0700); !made) return failure(made.error().message());
     browser = std::make_unique<BrowserWindows>(paths.browserProfiles(), *directory, *ledger, troubles);
     canvases = std::make_unique<CanvasShelf>(paths.canvases(), *directory, clock, troubles);
+    previews = std::make_unique<CanvasPreviews>(*canvases, *panes);
+    if (auto kept = keep(window, WindowStore::open(paths, clock, troubles, notices)); !kept) return kept;
+    openPanes = std::make_unique<OpenPanes>(*panes, *browser);
+    arranger = std::make_unique<PaneArranger>(*openPanes, *window);
+    keyWindow = std::make_unique<KeyWindow>(*openPanes, *window, *directory);
+    windows = std::make_unique<OperatorWindows>(*window, *openPanes, *directory);
+    sessions = std::make_unique<SessionCatalogue>(
+        SessionCatalogue::Parts{*panes, *openPanes, *arranger, *directory, &worktreeOf});
+    launcher = std::make_unique<AgentLauncher>(
+        AgentLauncher::Parts{paths, *directory, *providers, *credentials, *panes});
     for (auto& notice : canvases->unfinishedRestores()) notices.push_back(std::move(notice));
     const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
         if (const auto uuid = UUID::parse(id)) {
@@ -139,8 +165,9 @@ Result<void, std::string> Host::Rooms::open() {
         }
         return canvases->title(id);
     };
-    desk = std::make_unique<ToolDesk>(
-        ToolDesk::Parts{*directory, approvals, *plans, *audit, troubles, titleOf}, units());
+    desk =
+        std::make_unique<ToolDesk>(ToolDesk::Parts{*directory, approvals, *plans, *audit, troubles, titleOf},
+                                   HostTools::units(toolParts()));
     return {};
 }
 
@@ -154,61 +181,38 @@ Result<void, std::string> Host::Rooms::listen() {
     port = *listening;
     endpoint->setPort(port);
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
-    operators = std::make_unique<OperatorService>(
-        OperatorService::Parts{paths, port, clock.now(), notices, *directory, approvals, *plans, *governor,
-                               *desk, *panes, *browser, *canvases, troubles, clock, *providers, agentHost()});
+    operators = std::make_unique<OperatorService>(OperatorService::Parts{
+        paths, port, clock.now(), notices, *directory, approvals, *plans, *governor, *desk, *panes, *browser,
+        *canvases, *windows, troubles, clock, *providers, agentHost()});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)
         return open;
+    attachments = std::make_unique<AttachServer>(*panes);
+    if (auto open = attachments->listen(paths.attachSocket()); !open) return open;
     server->start();
     operatorServer->start();
     if (request.ownsProcessTree) reaper = std::thread([this] { reapUntilStopped(); });
     return {};
 }
 
-std::vector<ToolUnit> Host::Rooms::units() {
+HostTools::Parts Host::Rooms::toolParts() {
+    const auto host = agentHost();
     return {
-        {.schemas = MCPCreationToolLogic::toolSchemas(),
-         .call =
-             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
-                 return MCPCreationToolLogic::call({.name = tool,
-                                                    .arguments = arguments,
-                                                    .caller = &caller,
-                                                    .governor = *governor,
-                                                    .now = clock.now(),
-                                                    .sessions = panes.get(),
-                                                    .browser = browser.get(),
-                                                    .canvases = canvases.get(),
-                                                    .bits = panes.get()});
-             },
-         .inverseTool = &MCPCreationToolLogic::inverseTool},
-        {.schemas = MCPPlanToolLogic::toolSchemas(),
-         .call = [this](const std::string& tool, const JSONObject& arguments,
-                        const MCPCallerIdentity& caller) { return callPlanTool(tool, arguments, caller); },
-         .inverseTool = nullptr,
-         .isAboutPlans = true},
-        {.schemas = CanvasTools::toolSchemas(),
-         .call =
-             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
-                 return CanvasTools::call(tool, arguments, caller, *canvases);
-             },
-         .inverseTool = nullptr},
-        {.schemas = AgentTools::toolSchemas(),
-         .call =
-             [this, host = agentHost()](const std::string& tool, const JSONObject& arguments,
-                                        const MCPCallerIdentity& caller) {
-                 return AgentTools::call(tool, arguments, caller,
-                                         {*directory, *providers, *governor, clock, host.hasRunningSession,
-                                          host.issueCredentials});
-             },
-         .inverseTool = nullptr},
-        {.schemas = WorkspaceTools::toolSchemas(),
-         .call =
-             [this](const std::string& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
-                 return WorkspaceTools::call(tool, arguments, caller, *directory, clock);
-             },
-         .inverseTool = nullptr}};
+        .agents = {*directory, *providers, *governor, clock, host.hasRunningSession, host.issueCredentials},
+        .plans = *plans,
+        .sessionMaking = *panes,
+        .browserMaking = *browser,
+        .canvasMaking = *previews,
+        .bitMaking = *panes,
+        .canvases = *canvases,
+        .launching = *launcher,
+        .arranging = *arranger,
+        .retitling = *sessions,
+        .focusing = *keyWindow,
+        .sessions = *sessions,
+        .repositories = *sessions,
+        .git = git};
 }
 
 OperatorAgents::Host Host::Rooms::agentHost() {
@@ -219,23 +223,6 @@ OperatorAgents::Host Host::Rooms::agentHost() {
                 return credentials->provide(agent.id, *home);
             },
             .revokeCredentials = [this](const UUID& agentID) { return credentials->revoke(agentID); }};
-}
-
-MCPToolOutcome Host::Rooms::callPlanTool(const std::string& tool, const JSONObject& arguments,
-                                         const MCPCallerIdentity& caller) {
-    if (tool == "plan_begin") {
-        const auto asked = MCPPlanToolLogic::decodeBegin(arguments, &caller);
-        if (!asked) return asked.error();
-        const auto begun = plans->begin(*asked, caller.agentID, caller.name);
-        if (!begun)
-            return MCPToolOutcome::error("plan_begin was not run: the plan could not be recorded (" +
-                                         begun.error() + ").");
-        return MCPPlanToolLogic::respondToBegin(*begun);
-    }
-    if (auto scope = MCPScopeRefusal::resolve(&caller, tool); !scope) return scope.error();
-    if (tool == "plan_end") return MCPPlanToolLogic::respondToEnd(plans->end(caller.agentID));
-    if (tool == "plan_status") return MCPPlanToolLogic::respondToStatus(plans->run(caller.agentID));
-    return MCPToolOutcome::unknownTool(tool);
 }
 
 void Host::Rooms::reapUntilStopped() {
@@ -257,6 +244,7 @@ Host::Rooms::~Rooms() {
     approvals.close();
     if (operatorServer) operatorServer->stop();
     if (server) server->stop();
+    if (attachments) attachments->stop();
     operatorWorkers.reset();
     workers.reset();
     if (!lock) return;

@@ -14,6 +14,7 @@ struct HostPaths {
     [[nodiscard]] Path state() const { return TarvoPaths::productDirectory(home); }
     [[nodiscard]] Path lock() const { return state() / "host.lock"; }
     [[nodiscard]] Path operatorSocket() const { return state() / "operator.sock"; }
+    [[nodiscard]] Path attachSocket() const { return state() / "attach.sock"; }
     [[nodiscard]] Path roster() const { return state() / "roster" / "agents.json"; }
     [[nodiscard]] Path agentHomes() const { return state() / "homes"; }
     [[nodiscard]] Path workspaces() const { return state() / "workspaces.json"; }
@@ -22,6 +23,7 @@ struct HostPaths {
     [[nodiscard]] Path governor() const { return state() / "creation-governor.json"; }
     [[nodiscard]] Path planRuns() const { return state() / "plan-runs.json"; }
     [[nodiscard]] Path processes() const { return state() / "processes.json"; }
+    [[nodiscard]] Path window() const { return state() / "window.json"; }
     [[nodiscard]] Path audit() const { return state() / "audit.jsonl"; }
     [[nodiscard]] Path bits() const { return state() / "bits"; }
     [[nodiscard]] Path canvases() const { return state() / "canvas"; }

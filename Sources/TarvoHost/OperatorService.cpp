@@ -35,9 +35,9 @@ HTTPService OperatorService::service() {
 
 OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
-    constexpr std::array<std::string_view, 10> reads = {
-        "status", "approvals", "approvals.after",  "plans",        "agents", "tools",
-        "limits", "canvases",  "canvas.proposals", "agent.removal"};
+    constexpr std::array<std::string_view, 11> reads = {
+        "status", "approvals", "approvals.after",  "plans",         "agents", "tools",
+        "limits", "canvases",  "canvas.proposals", "agent.removal", "window"};
     const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
     if (decides && parts_.panes.holds(asker)) {
         return failure(
@@ -56,6 +56,8 @@ OperatorService::Answer OperatorService::answer(const OperatorRequest& request, 
     if (operation == "tools.enable" || operation == "tools.policy") return setTool(request);
     if (operation == "limits") return encodeJSON(limits());
     if (operation == "limits.set") return setLimit(request);
+    if (operation == "window") return encodeJSON(parts_.windows.show());
+    if (operation.starts_with("window.")) return window(request);
     if (operation == "canvases") return encodeJSON(canvases_.list());
     if (operation.starts_with("canvas.")) return canvas(request);
     if (operation.starts_with("agent.") || operation == "providers.enable") {
@@ -193,6 +195,12 @@ OperatorService::Answer OperatorService::setLimit(const OperatorRequest& request
                   std::string(wireWord(*request.resource)) + " every " +
                   std::to_string(request.limit->intervalMS / 1000) + " seconds, and " +
                   std::to_string(request.limit->totalCap) + " in its life."});
+}
+
+OperatorService::Answer OperatorService::window(const OperatorRequest& request) {
+    auto changed = parts_.windows.change(request);
+    if (!changed) return failure(changed.error());
+    return encodeJSON(*changed);
 }
 
 OperatorService::Answer OperatorService::canvas(const OperatorRequest& request) {

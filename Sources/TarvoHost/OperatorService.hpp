@@ -7,6 +7,7 @@
 #include "TarvoHost/OperatorAgents.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
+#include "TarvoHost/OperatorWindows.hpp"
 #include "TarvoHost/ToolDesk.hpp"
 
 namespace tarvo {
@@ -28,6 +29,7 @@ class OperatorService {
         SessionPanes& panes;
         BrowserWindows& browser;
         CanvasShelf& canvases;
+        OperatorWindows& windows;
         HostTroubles& troubles;
         const Clock& clock;
         ProviderShelf& providers;
@@ -53,6 +55,7 @@ class OperatorService {
     [[nodiscard]] Answer setTool(const OperatorRequest& request);
     [[nodiscard]] std::vector<LimitListing> limits();
     [[nodiscard]] Answer setLimit(const OperatorRequest& request);
+    [[nodiscard]] Answer window(const OperatorRequest& request);
     [[nodiscard]] Answer canvas(const OperatorRequest& request);
 
     Parts parts_;

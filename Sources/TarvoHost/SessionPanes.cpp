@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include "Platform/Environment.hpp"
 #include "Platform/Files.hpp"
-#include "Text/UTF8.hpp"
+#include "Platform/StandardPath.hpp"
 
 namespace tarvo {
 namespace {
@@ -18,6 +21,18 @@ std::filesystem::path loginShell() {
         return *shell;
     }
     return ::access("/bin/bash", X_OK) == 0 ? "/bin/bash" : "/bin/sh";
+}
+
+/// What a person calls it.
+std::string wordForPerson(PaneKind kind) {
+    switch (kind) {
+        case PaneKind::shell:
+        case PaneKind::agent: return "terminal";
+        case PaneKind::note: return "bit page";
+        case PaneKind::canvasPreview: return "canvas preview";
+        case PaneKind::browser: return "browser window";
+    }
+    return {};
 }
 
 std::string markerOf(const UUID& id) {
@@ -55,33 +70,77 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
     return entries;
 }
 
-std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSessionRequest& request) {
-    if (!directory_.hasWorkspace(request.workspaceID)) return std::nullopt;
+Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpening& opening,
+                                                              const std::optional<std::string>& command) {
     const auto id = UUID::random();
-    const auto workingDirectory = startDirectory(request.workingDirectory);
-    auto terminal = TerminalSession::start({.shell = loginShell(),
-                                            .workingDirectory = workingDirectory,
-                                            .environment = environment(id, request.provenance.agentID),
-                                            .marker = markerOf(id)});
-    if (!terminal) {
-        troubles_.add("A terminal session could not be started: " + terminal.error());
-        return std::nullopt;
-    }
+    auto started = TerminalSession::start({.shell = loginShell(),
+                                           .workingDirectory = opening.workingDirectory,
+                                           .environment = environment(id, opening.agentID),
+                                           .marker = markerOf(id)});
+    if (!started) return failure("A terminal session could not be started: " + started.error() + ".");
+    const std::shared_ptr<TerminalSession> terminal(*std::move(started));
     // What is not on record could outlive a host that dies, so it is not kept.
-    if (auto recorded = ledger_.add({(*terminal)->identity(), "terminal session", id.text()}); !recorded) {
-        troubles_.add("A terminal session could not be recorded: " + recorded.error());
-        return std::nullopt;
+    if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text()}); !recorded)
+        return failure("A terminal session could not be recorded: " + recorded.error() + ".");
+    if (command) {
+        if (auto typed = terminal->type(*command + "\n"); !typed) {
+            end(terminal);
+            return failure("The command could not be given to the shell: " + typed.error() + ".");
+        }
     }
-    const std::lock_guard lock(mutex_);
-    auto title = request.title.value_or("Terminal " + std::to_string(++lastNumber_));
-    panes_.emplace(id, Pane{title, request.workspaceID, request.provenance, *std::move(terminal), workingDirectory});
-    return MCPCreatedSurface{id.text(), std::move(title), request.workspaceID, request.provenance, false};
+    const auto agent = directory_.agent(opening.agentID);
+    std::unique_lock lock(mutex_);
+    if (isClosed_) {
+        lock.unlock();
+        end(terminal);
+        return failure("The host is stopping.");
+    }
+    auto title = opening.fixedTitle    ? *opening.fixedTitle
+                 : opening.wantedTitle ? uniqueTitle(*opening.wantedTitle)
+                                       : "Terminal " + std::to_string(++lastNumber_);
+    panes_.emplace(id, Pane{.sight = {.id = id,
+                                      .kind = opening.isLaunch ? PaneKind::agent : PaneKind::shell,
+                                      .title = title,
+                                      .workspaceID = opening.workspaceID,
+                                      .provenance = opening.provenance,
+                                      .agentID = opening.agentID,
+                                      .agentName = agent ? agent->name : opening.provenance.agentName,
+                                      .workingDirectory = resolvedPath(opening.workingDirectory),
+                                      .process = terminal->identity()},
+                            .terminal = terminal});
+    return OpenedTerminal{id, std::move(title)};
 }
 
-void SessionPanes::end(std::unique_ptr<TerminalSession> terminal) {
-    const auto identity = terminal->identity();
-    terminal.reset();
-    ledger_.remove(identity);
+std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSessionRequest& request) {
+    if (!directory_.hasWorkspace(request.workspaceID)) return std::nullopt;
+    auto opened = openTerminal({.workspaceID = request.workspaceID,
+                                .provenance = request.provenance,
+                                .agentID = request.provenance.agentID,
+                                .fixedTitle = request.title,
+                                .workingDirectory = startDirectory(request.workingDirectory)},
+                               std::nullopt);
+    if (!opened) {
+        troubles_.add(opened.error());
+        return std::nullopt;
+    }
+    return MCPCreatedSurface{opened->id.text(), std::move(opened->title), request.workspaceID,
+                             request.provenance, false};
+}
+
+/// Under the lock.
+std::string SessionPanes::uniqueTitle(const std::string& wanted) const {
+    std::set<std::string> taken;
+    for (const auto& [id, pane] : panes_) taken.insert(pane.sight.title);
+    for (const auto& page : bits_.list()) taken.insert(page.title);
+    auto title = wanted;
+    for (int number = 2; taken.contains(title); ++number) title = wanted + " " + std::to_string(number);
+    return title;
+}
+
+void SessionPanes::end(const std::shared_ptr<TerminalSession>& terminal) {
+    if (!terminal) return;
+    terminal->end();
+    ledger_.remove(terminal->identity());
 }
 
 MCPSurfaceCloseOutcome SessionPanes::closeSession(const UUID& id, const UUID& scope) {
@@ -91,11 +150,11 @@ MCPSurfaceCloseOutcome SessionPanes::closeSession(const UUID& id, const UUID& sc
         lock.unlock();
         return bits_.remove(id, scope);
     }
-    if (pane->second.workspaceID != scope) return MCPSurfaceCloseOutcome::outOfScope;
-    auto terminal = std::move(pane->second.terminal);
+    if (pane->second.sight.workspaceID != scope) return MCPSurfaceCloseOutcome::outOfScope;
+    const auto terminal = std::move(pane->second.terminal);
     panes_.erase(pane);
     lock.unlock();
-    end(std::move(terminal));
+    end(terminal);
     return MCPSurfaceCloseOutcome::closed;
 }
 
@@ -109,10 +168,57 @@ std::optional<MCPCreatedSurface> SessionPanes::createBit(const MCPCreateBitReque
     return MCPCreatedSurface{page->id.text(), page->title, page->workspaceID, page->provenance, false};
 }
 
+void SessionPanes::openPreview(const MCPCreatedSurface& canvas, const AgentSurfaceProvenance& provenance) {
+    const auto id = UUID::random();
+    const std::lock_guard lock(mutex_);
+    panes_.emplace(id, Pane{.sight = {.id = id,
+                                      .kind = PaneKind::canvasPreview,
+                                      .title = canvas.title,
+                                      .workspaceID = canvas.workspaceID,
+                                      .provenance = provenance,
+                                      .agentID = provenance.agentID,
+                                      .agentName = provenance.agentName},
+                            .canvasID = canvas.id});
+}
+
+void SessionPanes::closePreviews(const std::string& canvasID) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(panes_, [&](const auto& entry) {
+        return entry.second.sight.kind == PaneKind::canvasPreview && entry.second.canvasID == canvasID;
+    });
+}
+
+MCPSessionRetitleOutcome SessionPanes::retitle(const MCPSessionRetitleRequest& request) {
+    using Outcome = MCPSessionRetitleOutcome;
+    std::unique_lock lock(mutex_);
+    const auto pane = panes_.find(request.sessionID);
+    if (pane != panes_.end()) {
+        auto& sight = pane->second.sight;
+        if (sight.workspaceID != request.workspaceID) return {Outcome::OutOfScope{}};
+        return {Outcome::Retitled{std::exchange(sight.title, request.title), request.title}};
+    }
+    lock.unlock();
+    const auto page = bits_.find(request.sessionID);
+    if (!page) return {Outcome::NotFound{}};
+    if (page->workspaceID != request.workspaceID) return {Outcome::OutOfScope{}};
+    const auto previous = bits_.retitle(page->id, request.title);
+    if (previous) return {Outcome::Retitled{*previous, request.title}};
+    if (!bits_.find(page->id)) return {Outcome::NotFound{}};
+    troubles_.add("A bit page keeps its title, since its record could not be written: " + previous.error());
+    return {Outcome::Retitled{page->title, page->title}};
+}
+
 std::optional<UUID> SessionPanes::workspace(const UUID& sessionID) const {
     const std::lock_guard lock(mutex_);
     const auto pane = panes_.find(sessionID);
-    return pane != panes_.end() ? std::optional(pane->second.workspaceID) : std::nullopt;
+    if (pane == panes_.end() || !pane->second.terminal) return std::nullopt;
+    return pane->second.sight.workspaceID;
+}
+
+std::shared_ptr<TerminalSession> SessionPanes::terminal(const UUID& sessionID) const {
+    const std::lock_guard lock(mutex_);
+    const auto pane = panes_.find(sessionID);
+    return pane != panes_.end() ? pane->second.terminal : nullptr;
 }
 
 bool SessionPanes::holds(pid_t process) const {
@@ -120,6 +226,7 @@ bool SessionPanes::holds(pid_t process) const {
     if (panes_.empty()) return false;
     const auto table = ProcessTable::now();
     return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
+        if (!entry.second.terminal) return false;
         const auto shell = entry.second.terminal->pid();
         const auto below = table.descendants(shell);
         const auto isIt = [&](const ProcessEntry& other) { return other.pid == process; };
@@ -129,51 +236,59 @@ bool SessionPanes::holds(pid_t process) const {
     });
 }
 
-bool SessionPanes::runsAs(const UUID& agentID) const {
-    const std::lock_guard lock(mutex_);
-    return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
-        return entry.second.provenance.agentID == agentID && entry.second.terminal->isRunning();
-    });
-}
-
 std::optional<std::string> SessionPanes::title(const UUID& sessionID) const {
     {
         const std::lock_guard lock(mutex_);
         const auto pane = panes_.find(sessionID);
-        if (pane != panes_.end()) return pane->second.title;
+        if (pane != panes_.end()) return pane->second.sight.title;
     }
     const auto page = bits_.find(sessionID);
     return page ? std::optional(page->title) : std::nullopt;
 }
 
-std::vector<PaneListing> SessionPanes::list() const {
-    std::vector<PaneListing> listings;
+std::vector<OpenPane> SessionPanes::panes() const {
+    std::vector<OpenPane> panes;
     {
         const std::lock_guard lock(mutex_);
         for (const auto& [id, pane] : panes_) {
-            listings.push_back({id.text(), "terminal", pane.title, pane.workspaceID,
-                                pane.provenance.agentName, pane.provenance.createdAtMS,
-                                pane.terminal->isRunning(), repaired(pane.workingDirectory.native())});
+            panes.push_back(pane.sight);
+            panes.back().isRunning = pane.terminal && pane.terminal->isRunning();
         }
     }
     for (const auto& page : bits_.list()) {
-        listings.push_back({page.id.text(), "bit page", page.title, page.workspaceID,
-                            page.provenance.agentName, page.provenance.createdAtMS, false, {}});
+        panes.push_back({.id = page.id,
+                         .kind = PaneKind::note,
+                         .title = page.title,
+                         .workspaceID = page.workspaceID,
+                         .provenance = page.provenance,
+                         .agentID = page.provenance.agentID,
+                         .agentName = page.provenance.agentName});
     }
-    std::stable_sort(listings.begin(), listings.end(),
-                     [](const auto& a, const auto& b) { return a.createdAtMS < b.createdAtMS; });
+    std::stable_sort(panes.begin(), panes.end(), [](const auto& a, const auto& b) {
+        return a.provenance.createdAtMS < b.provenance.createdAtMS;
+    });
+    return panes;
+}
+
+std::vector<PaneListing> SessionPanes::list() const {
+    std::vector<PaneListing> listings;
+    for (const auto& pane : panes()) {
+        listings.push_back({pane.id.text(), wordForPerson(pane.kind), pane.title, pane.workspaceID,
+                            pane.provenance.agentName, pane.provenance.createdAtMS, pane.isRunning,
+                            pane.workingDirectory.native(), pane.agentName, pane.status()});
+    }
     return listings;
 }
 
 void SessionPanes::closeAll() {
     std::unique_lock lock(mutex_);
+    isClosed_ = true;
     auto panes = std::exchange(panes_, {});
     lock.unlock();
     // Each shell gets its grace, all at the same time.
     std::vector<std::thread> enders;
     for (auto& [id, pane] : panes) {
-        enders.emplace_back(
-            [this, terminal = std::move(pane.terminal)]() mutable { end(std::move(terminal)); });
+        if (pane.terminal) enders.emplace_back([this, terminal = pane.terminal] { end(terminal); });
     }
     for (auto& ender : enders) ender.join();
 }

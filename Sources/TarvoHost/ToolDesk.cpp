@@ -43,7 +43,7 @@ std::optional<std::string> createdSurface(const MCPToolOutcome& outcome) {
     if (payload == nullptr) return std::nullopt;
     if (const auto* reused = payload->find("reused"); reused != nullptr && reused->boolValue() == true)
         return std::nullopt;
-    for (const auto* key : {"id", "windowId"}) {
+    for (const auto* key : {"id", "windowId", "sessionId"}) {
         const auto* id = payload->find(key);
         if (id != nullptr && id->stringValue() != nullptr) return *id->stringValue();
     }

@@ -1,19 +1,15 @@
 #include "OperatorClient.hpp"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "Platform/FileDescriptor.hpp"
+#include "HostSocket.hpp"
 
 namespace tarvo {
 namespace {
@@ -37,24 +33,14 @@ std::optional<Answer> split(std::string_view text) {
 
 }  // namespace
 
-Result<std::string, OperatorFailure> OperatorClient::exchange(const std::string& body) const {
-    const auto missing = [&] {
-        return failure(OperatorFailure{true, "No TARVO host is running for " + paths_.home.native() +
-                                                 ". Start one with: tarvo serve --home " +
-                                                 paths_.home.native()});
-    };
-    // The socket is reached through its directory, since a socket's path may have about a hundred bytes only.
-    const FileDescriptor directory(::open(paths_.state().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!directory.isOpen() || !peer.isOpen()) return missing();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const auto path = "/proc/self/fd/" + std::to_string(directory.number()) + "/" +
-                      paths_.operatorSocket().filename().native();
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(peer.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return missing();
+OperatorFailure noHost(const HostPaths& paths) {
+    return {true, "No TARVO host is running for " + paths.home.native() +
+                      ". Start one with: tarvo serve --home " + paths.home.native()};
+}
 
+Result<std::string, OperatorFailure> OperatorClient::exchange(const std::string& body) const {
+    const auto peer = connectToHostSocket(paths_.operatorSocket());
+    if (!peer.isOpen()) return failure(noHost(paths_));
     const auto lost = [](int code) {
         return failure(
             OperatorFailure{false, "The host did not answer: " + std::generic_category().message(code)});

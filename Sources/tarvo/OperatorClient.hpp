@@ -16,6 +16,9 @@ struct OperatorFailure {
     std::string message;
 };
 
+/// That no host serves the home.
+[[nodiscard]] OperatorFailure noHost(const HostPaths& paths);
+
 /// Speaks to the host that serves a home, over its own socket.
 class OperatorClient {
   public:

@@ -8,6 +8,7 @@
 #include "Commands.hpp"
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
+#include "SessionCommands.hpp"
 #include "WorktreeCommand.hpp"
 
 namespace {
@@ -431,6 +432,8 @@ int run(int argc, char** argv) {
     addDoctor(app, action);
     addMaterialize(app, action);
     addProviders(app, action);
+    commands::addAttach(app, action);
+    commands::addWindow(app, action);
     commands::addWorktreeCommands(app, action);
     try {
         app.parse(argc, argv);
