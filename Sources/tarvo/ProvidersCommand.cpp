@@ -8,6 +8,7 @@
 #include "JSON/JSONCodec.hpp"
 #include "MCP/MCPBinaryLocator.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/ExecutableSearch.hpp"
 #include "Printing.hpp"
 #include "Providers/LiveFileSnapshot.hpp"
 #include "Providers/MCPJSONMaterializer.hpp"
@@ -59,9 +60,9 @@ std::optional<std::string> text(std::optional<std::string_view> words) {
 std::vector<ProviderListing> surveyProviders(const HostPaths& paths) {
     // Damage is the host's to set aside; here nothing is switched off then.
     constexpr std::size_t maxBytes = std::size_t{1} << 20;
-    const auto text = readFile(paths.providers(), maxBytes);
+    const auto stored = readFile(paths.providers(), maxBytes);
     const auto preferences =
-        decodeJSON<ProviderPreferences>(text.value_or("")).value_or(ProviderPreferences());
+        decodeJSON<ProviderPreferences>(stored.value_or("")).value_or(ProviderPreferences());
     const auto& disabled = preferences.disabled;
     std::vector<ProviderListing> listings;
     for (const auto& provider : AIProvider::registry()) {

@@ -248,10 +248,11 @@ TEST_F(RosterKeeperTests, WhatADeletionLeavesBehindIsTold) {
 TEST_F(RosterKeeperTests, AHomeIsMeasuredByItsFolders) {
     auto keeper = open();
     const auto home = paths_.agentHomes() / "Agent";
-    for (const auto& [folder, bytes] :
-         {std::pair("memory/deep", 30), {"imported", 20}, {"files", 10}, {"x", 5}}) {
+    const std::pair<const char*, std::size_t> files[] = {
+        {"memory/deep", 30}, {"imported", 20}, {"files", 10}, {"x", 5}};
+    for (const auto& [folder, bytes] : files) {
         fs::create_directories(home / folder);
-        std::ofstream(home / folder / "f") << std::string(static_cast<std::size_t>(bytes), 'x');
+        std::ofstream(home / folder / "f") << std::string(bytes, 'x');
     }
     fs::create_symlink(home / "memory/deep/f", home / "files" / "link");
     fs::create_directory_symlink(home / "memory", home / "imported" / "link");
