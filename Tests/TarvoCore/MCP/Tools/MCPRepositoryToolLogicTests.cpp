@@ -87,7 +87,10 @@ struct SeatedSessions final : MCPRepositoryReading {
 };
 
 MCPCallerIdentity reader() {
-    return {.name = "a", .workspaceID = workspace, .scopeResolution = MCPScopeResolution::pinnedToAgent};
+    MCPCallerIdentity identity;
+    identity.workspaceID = workspace;
+    identity.scopeResolution = MCPScopeResolution::pinnedToAgent;
+    return identity;
 }
 
 TEST(MCPGitLayoutProbeTests, ADirectoryIsLocatedByTheNearestGit) {
