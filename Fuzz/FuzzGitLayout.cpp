@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (path == "/w/.git") return MCPGitPathKind::file;
             return path == "/r/.git" ? std::optional(MCPGitPathKind::directory) : std::nullopt;
         },
-        .entries = [&](const std::string& path) {
-            return path == "/r/.git/worktrees" ? std::vector<std::string>{"x"} : std::vector<std::string>();
-        },
+        .entries =
+            [&](const std::string& path) {
+                return path == "/r/.git/worktrees" ? std::vector<std::string>{"x"}
+                                                   : std::vector<std::string>();
+            },
         .canonicalize = [](const std::string& path) { return path; },
     };
     if (const auto location = MCPGitLayoutProbe::locate("/w/deep/er", disk)) {

@@ -74,7 +74,8 @@ std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSess
     }
     const std::lock_guard lock(mutex_);
     auto title = request.title.value_or("Terminal " + std::to_string(++lastNumber_));
-    panes_.emplace(id, Pane{title, request.workspaceID, request.provenance, *std::move(terminal), workingDirectory});
+    panes_.emplace(
+        id, Pane{title, request.workspaceID, request.provenance, *std::move(terminal), workingDirectory});
     return MCPCreatedSurface{id.text(), std::move(title), request.workspaceID, request.provenance, false};
 }
 
@@ -150,8 +151,14 @@ std::vector<PaneListing> SessionPanes::list() const {
         }
     }
     for (const auto& page : bits_.list()) {
-        listings.push_back({page.id.text(), "bit page", page.title, page.workspaceID,
-                            page.provenance.agentName, page.provenance.createdAtMS, false, {}});
+        listings.push_back({page.id.text(),
+                            "bit page",
+                            page.title,
+                            page.workspaceID,
+                            page.provenance.agentName,
+                            page.provenance.createdAtMS,
+                            false,
+                            {}});
     }
     std::stable_sort(listings.begin(), listings.end(),
                      [](const auto& a, const auto& b) { return a.createdAtMS < b.createdAtMS; });

@@ -32,15 +32,12 @@ struct PaneListing {
 };
 
 template <>
-inline constexpr auto wire<PaneListing> = record(required("id", &PaneListing::id),
-                                                 required("kind", &PaneListing::kind),
-                                                 required("title", &PaneListing::title),
-                                                 required("workspaceID", &PaneListing::workspaceID),
-                                                 required("createdBy", &PaneListing::createdBy),
-                                                 required("createdAtMS", &PaneListing::createdAtMS),
-                                                 required("isRunning", &PaneListing::isRunning),
-                                                 absentWhenEmpty("workingDirectory",
-                                                                 &PaneListing::workingDirectory));
+inline constexpr auto wire<PaneListing> =
+    record(required("id", &PaneListing::id), required("kind", &PaneListing::kind),
+           required("title", &PaneListing::title), required("workspaceID", &PaneListing::workspaceID),
+           required("createdBy", &PaneListing::createdBy), required("createdAtMS", &PaneListing::createdAtMS),
+           required("isRunning", &PaneListing::isRunning),
+           absentWhenEmpty("workingDirectory", &PaneListing::workingDirectory));
 
 /// The panes of all workspaces that have a session id: shells in pseudo-terminals, which live as long as the
 /// host, and bit pages, which are files.

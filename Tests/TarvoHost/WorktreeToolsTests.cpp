@@ -71,13 +71,15 @@ TEST_F(WorktreeToolsTests, WhatCannotBeMadeIsRefusedWithWhatToDo) {
     sessions.directories = {ground.repository, other.repository};
     const auto which = refusal({{"name", "a"}});
     EXPECT_NE(which.find("open in 2 repositories"), std::string::npos) << which;
-    for (const auto& path : sessions.directories) EXPECT_NE(which.find(path.native()), std::string::npos) << which;
-    EXPECT_NE(refusal({{"name", "a"}, {"repositoryPath", "/etc"}}).find("/etc is no repository that a session"),
-              std::string::npos);
+    for (const auto& path : sessions.directories)
+        EXPECT_NE(which.find(path.native()), std::string::npos) << which;
+    EXPECT_NE(
+        refusal({{"name", "a"}, {"repositoryPath", "/etc"}}).find("/etc is no repository that a session"),
+        std::string::npos);
     sessions.directories = {ground.repository};
-    for (const auto& [name, words] : {std::pair("", "name is required"), std::pair(" ", "name is required"),
-                                      std::pair("..", "cannot be the name of a worktree"),
-                                      std::pair("!!", "empty worktree name")})
+    for (const auto& [name, words] :
+         {std::pair("", "name is required"), std::pair(" ", "name is required"),
+          std::pair("..", "cannot be the name of a worktree"), std::pair("!!", "empty worktree name")})
         EXPECT_NE(refusal({{"name", name}}).find(words), std::string::npos) << name;
     EXPECT_NE(refusal({{"name", std::string(101, 'a')}}).find("at most 100 characters"), std::string::npos);
     EXPECT_NE(refusal({{"name", 1}}).find("must be of type string"), std::string::npos);
@@ -85,7 +87,8 @@ TEST_F(WorktreeToolsTests, WhatCannotBeMadeIsRefusedWithWhatToDo) {
     EXPECT_NE(refusal({{"name", "taken"}}).find("already exists"), std::string::npos);
 
     MCPCallerIdentity nowhere;
-    const auto outcome = WorktreeTools::call("worktree_create", {{"name", "a"}}, nowhere, {sessions, ground.runner});
+    const auto outcome =
+        WorktreeTools::call("worktree_create", {{"name", "a"}}, nowhere, {sessions, ground.runner});
     EXPECT_NE(outcome.errorMessage()->find("no resolvable workspace"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(ground.repository / ".fennimark/worktrees"));
 }
