@@ -42,13 +42,15 @@ Result<std::string, MCPToolOutcome> chosenRepository(const std::optional<std::st
                                                      const WorktreeTools::Parts& parts) {
     const auto filesystem = MCPGitLayoutFileSystem::live();
     const auto found =
-        MCPRepositoryToolLogic::discover(parts.repositories.sessionOrigins(workspaceID), filesystem).repositories;
+        MCPRepositoryToolLogic::discover(parts.repositories.sessionOrigins(workspaceID), filesystem)
+            .repositories;
     std::vector<std::string> paths;
     for (const auto& repository : found) paths.push_back(repository.repositoryPath);
     const auto refuse = [](std::string words) { return failure(MCPToolOutcome::error(std::move(words))); };
     if (paths.empty()) {
         return refuse(
-            "worktree_create made nothing: no session of this workspace is open in a git repository. Open one "
+            "worktree_create made nothing: no session of this workspace is open in a git repository. Open "
+            "one "
             "with session_create and a workingDirectory inside the repository, then call again.");
     }
     const auto all = repaired(fmt::format("{}", fmt::join(paths, ", ")));
@@ -57,26 +59,31 @@ Result<std::string, MCPToolOutcome> chosenRepository(const std::optional<std::st
         for (const auto& path : paths) {
             if (path == wanted) return path;
         }
-        return refuse(fmt::format("worktree_create made nothing: {} is no repository that a session of this "
-                                  "workspace is open in. Those are: {}.",
-                                  *asked, all));
+        return refuse(
+            fmt::format("worktree_create made nothing: {} is no repository that a session of this "
+                        "workspace is open in. Those are: {}.",
+                        *asked, all));
     }
     if (paths.size() > 1) {
-        return refuse(fmt::format("worktree_create made nothing: sessions of this workspace are open in {} "
-                                  "repositories. Call again with repositoryPath set to one of: {}.",
-                                  paths.size(), all));
+        return refuse(
+            fmt::format("worktree_create made nothing: sessions of this workspace are open in {} "
+                        "repositories. Call again with repositoryPath set to one of: {}.",
+                        paths.size(), all));
     }
     return paths.front();
 }
 
 std::string_view adviceFor(const WorktreeError& error) {
     if (error.standing)
-        return "Tell the user: the worktree can be used, but what should have been put into it is not all there.";
+        return "Tell the user: the worktree can be used, but what should have been put into it is not all "
+               "there.";
     if (const auto* git = std::get_if<GitError>(&error.cause)) {
         if (std::holds_alternative<GitError::WorktreeAlreadyExists>(git->reason))
-            return "Call again with another name, or look with worktree_list whether that one is what you want.";
+            return "Call again with another name, or look with worktree_list whether that one is what you "
+                   "want.";
         if (std::holds_alternative<GitError::CommandFailed>(git->reason))
-            return "If a branch of that name exists, call again with another name; else tell the user what git "
+            return "If a branch of that name exists, call again with another name; else tell the user what "
+                   "git "
                    "said.";
         return "Nothing was made. Tell the user rather than retrying in a loop.";
     }
@@ -105,9 +112,10 @@ MCPToolOutcome answer(const WorktreeCreation& made) {
          {"copiedFileCount", made.files.copied.size()},
          {"skippedFiles", std::move(skipped)},
          {"skippedFileCount", made.files.skipped.size()},
-         {"detail", "The worktree stands. Nothing runs in it yet: start an agent in it with agent_launch and "
-                    "workingDirectory set to path. Have the work committed on its branch; what is not committed "
-                    "exists only there."}});
+         {"detail",
+          "The worktree stands. Nothing runs in it yet: start an agent in it with agent_launch and "
+          "workingDirectory set to path. Have the work committed on its branch; what is not committed "
+          "exists only there."}});
 }
 
 }  // namespace
@@ -138,8 +146,8 @@ MCPToolOutcome WorktreeTools::call(const std::string& tool, const JSONObject& ar
     if (!repository) return repository.error();
     const auto made = WorktreeService(parts.git, {}, parts.events).create(*name, *repository);
     if (made) return answer(*made);
-    return MCPToolOutcome::error(fmt::format("worktree_create failed: {}\n{}", repaired(made.error().message()),
-                                             adviceFor(made.error())));
+    return MCPToolOutcome::error(fmt::format("worktree_create failed: {}\n{}",
+                                             repaired(made.error().message()), adviceFor(made.error())));
 }
 
 }  // namespace tarvo

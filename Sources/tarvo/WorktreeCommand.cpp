@@ -11,10 +11,10 @@
 #include "Platform/StandardPath.hpp"
 #include "Printing.hpp"
 #include "Text/UTF8.hpp"
+#include "WorktreeListing.hpp"
 #include "Worktrees/GitPaths.hpp"
 #include "Worktrees/ProcessGitRunner.hpp"
 #include "Worktrees/WorktreeService.hpp"
-#include "WorktreeListing.hpp"
 
 namespace tarvo {
 
@@ -218,15 +218,15 @@ int sweep(const HostPaths& paths, bool isDryRun, bool json) {
     if (!place) return reportTrouble(place.error());
     const auto sessions = Sessions::ask(paths);
     if (!sessions) return printing::report(sessions.error());
-    const auto outcome = place->service().sweep(
-        {.repository = place->repository(),
-         .now = SystemClock().now(),
-         .isDryRun = isDryRun,
-         // Asked anew each time: a session may have been opened since.
-         .use = [&paths](const WorktreeRef& worktree) -> std::optional<std::string> {
-             const auto now = Sessions::ask(paths);
-             return now ? now->useOf(worktree.path) : now.error().message;
-         }});
+    const auto outcome =
+        place->service().sweep({.repository = place->repository(),
+                                .now = SystemClock().now(),
+                                .isDryRun = isDryRun,
+                                // Asked anew each time: a session may have been opened since.
+                                .use = [&paths](const WorktreeRef& worktree) -> std::optional<std::string> {
+                                    const auto now = Sessions::ask(paths);
+                                    return now ? now->useOf(worktree.path) : now.error().message;
+                                }});
     if (!outcome) return reportTrouble(outcome.error());
     WorktreeSweepListing listing{.isDryRun = isDryRun};
     for (const auto& path : outcome->removed) listing.removed.push_back(repaired(path.native()));
@@ -287,9 +287,10 @@ int remove(const HostPaths& paths, const RemoveOptions& options) {
         return failed;
     }
     if (!losses->isNothing() && !options.force) {
-        printing::error(fmt::format("{} was not removed: it holds what is nowhere else. With --force that is "
-                                    "lost.",
-                                    worktree->path.native()));
+        printing::error(
+            fmt::format("{} was not removed: it holds what is nowhere else. With --force that is "
+                        "lost.",
+                        worktree->path.native()));
         return failed;
     }
     const auto question = fmt::format("Remove {}{}?", plain(worktree->path.native()),
@@ -337,20 +338,19 @@ void addWorktreeCommands(CLI::App& app, std::function<int(const HostPaths&)>& ac
     auto* making = worktree->add_subcommand("create", "Make a worktree on a branch of its own");
     making->add_option("NAME", *name, "What it is called; its branch is worktree-NAME")->required();
     making->add_flag("--json", *json, "One JSON object");
-    making->callback([&action, name, json] {
-        action = [name, json](const HostPaths&) { return create(*name, *json); };
-    });
+    making->callback(
+        [&action, name, json] { action = [name, json](const HostPaths&) { return create(*name, *json); }; });
     auto* listing = worktree->add_subcommand("list", "All worktrees, the main checkout first");
     listing->add_flag("--json", *json, "A JSON array");
     listing->callback([&action, json] { action = [json](const HostPaths&) { return list(*json); }; });
-    auto* status = worktree->add_subcommand("status", "How far each is from its base, and what only it holds");
+    auto* status =
+        worktree->add_subcommand("status", "How far each is from its base, and what only it holds");
     status->add_flag("--json", *json, "A JSON array");
-    status->callback([&action, json] {
-        action = [json](const HostPaths& paths) { return showStatus(paths, *json); };
-    });
+    status->callback(
+        [&action, json] { action = [json](const HostPaths& paths) { return showStatus(paths, *json); }; });
     auto dryRun = std::make_shared<bool>(false);
-    auto* sweeping =
-        worktree->add_subcommand("sweep", "Remove the old worktrees that hold nothing but what is safe elsewhere");
+    auto* sweeping = worktree->add_subcommand(
+        "sweep", "Remove the old worktrees that hold nothing but what is safe elsewhere");
     sweeping->add_flag("--dry-run", *dryRun, "Only tell what would be removed");
     sweeping->add_flag("--json", *json, "One JSON object");
     sweeping->callback([&action, dryRun, json] {
@@ -366,8 +366,8 @@ void addWorktreeCommands(CLI::App& app, std::function<int(const HostPaths&)>& ac
     });
     auto reason = std::make_shared<std::string>();
     for (const bool locks : {true, false}) {
-        auto* setting = worktree->add_subcommand(locks ? "lock" : "unlock",
-                                                 locks ? "Keep one from being removed" : "Take the lock off again");
+        auto* setting = worktree->add_subcommand(
+            locks ? "lock" : "unlock", locks ? "Keep one from being removed" : "Take the lock off again");
         setting->add_option(nameOrPath, *name, which)->required();
         if (locks) setting->add_option("--reason", *reason, "Why, for whoever finds it locked");
         setting->callback([&action, name, reason, locks] {

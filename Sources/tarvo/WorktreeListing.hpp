@@ -56,10 +56,9 @@ struct WorktreePendingListing {
     std::vector<std::string> why{};
 };
 template <>
-inline constexpr auto wire<WorktreePendingListing> =
-    record(required("worktree", &WorktreePendingListing::worktree),
-           required("reason", &WorktreePendingListing::reason),
-           required("why", &WorktreePendingListing::why));
+inline constexpr auto wire<WorktreePendingListing> = record(
+    required("worktree", &WorktreePendingListing::worktree),
+    required("reason", &WorktreePendingListing::reason), required("why", &WorktreePendingListing::why));
 
 struct WorktreeSweepListing {
     bool isDryRun = false;
@@ -69,12 +68,11 @@ struct WorktreeSweepListing {
     std::vector<std::string> retainedWithinPeriod{};
 };
 template <>
-inline constexpr auto wire<WorktreeSweepListing> =
-    record(required("isDryRun", &WorktreeSweepListing::isDryRun),
-           required("removed", &WorktreeSweepListing::removed),
-           required("pending", &WorktreeSweepListing::pending),
-           required("skippedLocked", &WorktreeSweepListing::skippedLocked),
-           required("retainedWithinPeriod", &WorktreeSweepListing::retainedWithinPeriod));
+inline constexpr auto wire<WorktreeSweepListing> = record(
+    required("isDryRun", &WorktreeSweepListing::isDryRun),
+    required("removed", &WorktreeSweepListing::removed), required("pending", &WorktreeSweepListing::pending),
+    required("skippedLocked", &WorktreeSweepListing::skippedLocked),
+    required("retainedWithinPeriod", &WorktreeSweepListing::retainedWithinPeriod));
 
 struct WorktreeCreationListing {
     WorktreeListing worktree{};

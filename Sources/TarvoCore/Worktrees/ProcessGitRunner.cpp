@@ -18,13 +18,20 @@ namespace {
 /// Whatever a repository's or a person's own settings say: nothing is hidden from a status, paths come as
 /// they are, and a look starts no helper program.
 constexpr std::pair<std::string_view, std::string_view> gitSettings[] = {
-    {"status.showUntrackedFiles", "normal"}, {"status.relativePaths", "false"},
-    {"status.branch", "false"},              {"status.showStash", "false"},
-    {"diff.ignoreSubmodules", "none"},       {"core.quotePath", "false"},
-    {"core.fsmonitor", "false"},             {"advice.detachedHead", "false"},
-    {"color.ui", "false"},                   {"column.ui", "never"},
-    {"submodule.recurse", "false"},          {"worktree.guessRemote", "false"},
-    {"checkout.guess", "false"},             {"core.trustctime", "true"},
+    {"status.showUntrackedFiles", "normal"},
+    {"status.relativePaths", "false"},
+    {"status.branch", "false"},
+    {"status.showStash", "false"},
+    {"diff.ignoreSubmodules", "none"},
+    {"core.quotePath", "false"},
+    {"core.fsmonitor", "false"},
+    {"advice.detachedHead", "false"},
+    {"color.ui", "false"},
+    {"column.ui", "never"},
+    {"submodule.recurse", "false"},
+    {"worktree.guessRemote", "false"},
+    {"checkout.guess", "false"},
+    {"core.trustctime", "true"},
     {"core.checkStat", "default"},
 };
 
@@ -72,8 +79,8 @@ std::chrono::milliseconds ProcessGitRunner::limitFor(const GitArguments& argumen
         return index < arguments.size() ? std::string_view(arguments[index]) : std::string_view();
     };
     if (word(0) == "submodule" && word(1) == "update") return limits_.fetching;
-    const bool changes = word(0) == "checkout" || word(0) == "branch" ||
-                         (word(0) == "worktree" && word(1) != "list");
+    const bool changes =
+        word(0) == "checkout" || word(0) == "branch" || (word(0) == "worktree" && word(1) != "list");
     return changes ? limits_.changing : limits_.reading;
 }
 
@@ -100,9 +107,9 @@ Result<GitInvocationResult, GitError> ProcessGitRunner::run(const GitArguments& 
     if (ended->timedOut) return failure(GitError{GitError::TimedOut{arguments, request.timeout}});
     if (ended->truncated) return failure(GitError{GitError::OutputTooLong{arguments, limits_.outputBytes}});
     const bool exited = ended->status.kind == ExitStatus::Kind::exited;
-    return GitInvocationResult{static_cast<std::int32_t>(exited ? ended->status.number
-                                                                : 128 + ended->status.number),
-                               std::move(ended->standardOutput), std::move(ended->standardError)};
+    return GitInvocationResult{
+        static_cast<std::int32_t>(exited ? ended->status.number : 128 + ended->status.number),
+        std::move(ended->standardOutput), std::move(ended->standardError)};
 }
 
 }  // namespace tarvo

@@ -26,7 +26,8 @@ enum class WorktreeRetentionReason : std::uint8_t {
     commitsBeyondBase = 4,
     aheadCountUnavailable = 8,
 };
-[[nodiscard]] constexpr WorktreeRetentionReason operator|(WorktreeRetentionReason a, WorktreeRetentionReason b) {
+[[nodiscard]] constexpr WorktreeRetentionReason operator|(WorktreeRetentionReason a,
+                                                          WorktreeRetentionReason b) {
     return static_cast<WorktreeRetentionReason>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 [[nodiscard]] constexpr bool contains(WorktreeRetentionReason set, WorktreeRetentionReason one) {

@@ -11,8 +11,8 @@ namespace tarvo {
 enum class WorktreeBaseRef { fresh, head };
 
 template <>
-inline constexpr auto wire<WorktreeBaseRef> =
-    words<WorktreeBaseRef>({{WorktreeBaseRef::fresh, "fresh"}, {WorktreeBaseRef::head, "head"}});
+inline constexpr auto wire<WorktreeBaseRef> = words<WorktreeBaseRef>({{WorktreeBaseRef::fresh, "fresh"},
+                                                                      {WorktreeBaseRef::head, "head"}});
 
 struct WorktreeConfiguration {
     /// Within the repository, without a slash at either end.

@@ -17,8 +17,7 @@ std::string_view withoutOuterSlashes(std::string_view path) {
 }  // namespace
 
 Result<WorktreeIncludeMatcher, std::string> WorktreeIncludeMatcher::parse(std::string_view text) {
-    if (text.size() > maxBytes)
-        return failure(fmt::format("it is longer than {} bytes", maxBytes));
+    if (text.size() > maxBytes) return failure(fmt::format("it is longer than {} bytes", maxBytes));
     WorktreeIncludeMatcher matcher;
     text = withoutByteOrderMark(text);
     for (std::size_t number = 1; !text.empty(); ++number) {

@@ -61,8 +61,8 @@ struct WorktreeIncludedFiles::Walk {
             const auto path = directory / entry.name;
             const bool isDirectory = entry.kind == FileKind::directory;
             if (entry.name == ".git" || path == files.worktreesDirectory_) continue;
-            if (isDirectory && kindAt(files.repository_ / path / ".git") !=
-                                   std::filesystem::file_type::not_found)
+            if (isDirectory &&
+                kindAt(files.repository_ / path / ".git") != std::filesystem::file_type::not_found)
                 continue;
             if (matcher.matches(path.native(), isDirectory)) {
                 found.insert(path.native());
@@ -80,7 +80,8 @@ Result<std::vector<std::string>, GitError> WorktreeIncludedFiles::ignoredSubset(
     for (std::size_t begin = 0; begin < paths.size();) {
         GitArguments arguments{"check-ignore", "--"};
         std::size_t bytes = 0;
-        for (; begin < paths.size() && arguments.size() < maxPathsAtOnce && bytes < maxPathBytesAtOnce; ++begin) {
+        for (; begin < paths.size() && arguments.size() < maxPathsAtOnce && bytes < maxPathBytesAtOnce;
+             ++begin) {
             // Neither a dash nor a colon in front means anything then.
             arguments.push_back("./" + paths[begin]);
             bytes += arguments.back().size();
@@ -179,7 +180,8 @@ struct WorktreeIncludedFiles::Copying {
         const auto bytes = file->read(maxFileBytes);
         if (!bytes) return settle(path, bytes.error());
         // Onto nothing but a free place, so that what came there meanwhile stays.
-        auto written = to.write(path, *bytes, permissionsAt(files.repository_ / path), RootDirectory::Sight{});
+        auto written =
+            to.write(path, *bytes, permissionsAt(files.repository_ / path), RootDirectory::Sight{});
         if (!written) return settle(path, written.error());
         report.copied.push_back(path.native());
         return {};

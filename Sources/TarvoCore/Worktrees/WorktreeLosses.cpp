@@ -95,7 +95,8 @@ class Survey {
                                    const std::filesystem::path& in) {
         auto answer = runner_.runChecked(arguments, in);
         if (answer) return std::move(answer->standardOutput);
-        losses_.unknown.push_back(fmt::format("{} could not be found out: {}", what, answer.error().message()));
+        losses_.unknown.push_back(
+            fmt::format("{} could not be found out: {}", what, answer.error().message()));
         return std::nullopt;
     }
 
@@ -204,8 +205,8 @@ void Survey::lookAtStashes() {
         const auto tab = entry.find('\t');
         if (tab == std::string_view::npos) continue;
         const auto subject = entry.substr(tab + 1);
-        const bool isFromPlace = subject.starts_with("WIP on " + place + ":") ||
-                                 subject.starts_with("On " + place + ":");
+        const bool isFromPlace =
+            subject.starts_with("WIP on " + place + ":") || subject.starts_with("On " + place + ":");
         // Of those from a detached head, the ones whose commit is still checked out here.
         const bool isOurs = worktree_.branch || (worktree_.head && entry.starts_with(*worktree_.head));
         if (isFromPlace && isOurs) losses_.stashes.emplace_back(subject);
@@ -213,9 +214,9 @@ void Survey::lookAtStashes() {
 }
 
 void Survey::lookAtSubmodules(const std::filesystem::path& gitDirectory) {
-    const auto output = ask({"submodule", "--quiet", "foreach", "--recursive",
-                             "printf '%s\\0' \"$toplevel/$sm_path\""},
-                            "what its submodules hold");
+    const auto output =
+        ask({"submodule", "--quiet", "foreach", "--recursive", "printf '%s\\0' \"$toplevel/$sm_path\""},
+            "what its submodules hold");
     if (!output) return;
     const auto paths = splitAtNul(*output);
     for (const auto path : paths) lookAtSubmodule(std::string(path));
@@ -248,8 +249,9 @@ void Survey::lookAtSubmodule(const std::string& path) {
 
 void Survey::lookAtOperations(const std::filesystem::path& gitDirectory) {
     constexpr std::pair<const char*, const char*> marks[] = {
-        {"rebase-merge", "rebase"},     {"rebase-apply", "rebase"}, {"MERGE_HEAD", "merge"},
-        {"CHERRY_PICK_HEAD", "cherry-pick"}, {"REVERT_HEAD", "revert"},  {"sequencer", "sequence of picks"},
+        {"rebase-merge", "rebase"}, {"rebase-apply", "rebase"},
+        {"MERGE_HEAD", "merge"},    {"CHERRY_PICK_HEAD", "cherry-pick"},
+        {"REVERT_HEAD", "revert"},  {"sequencer", "sequence of picks"},
         {"BISECT_LOG", "bisect"},
     };
     for (const auto& [file, operation] : marks) {
@@ -273,8 +275,7 @@ std::vector<std::string> WorktreeLosses::lines() const {
     if (!commitsOnlyHere) {
         told.emplace_back("commits that could not be counted");
     } else if (*commitsOnlyHere > 0) {
-        told.push_back(
-            fmt::format("{} commits on no other branch, no remote and no tag", *commitsOnlyHere));
+        told.push_back(fmt::format("{} commits on no other branch, no remote and no tag", *commitsOnlyHere));
     }
     for (const auto& stash : stashes) told.push_back("a stash made in it: " + stash);
     for (const auto& submodule : submodules) told.push_back("submodule " + submodule);

@@ -40,7 +40,8 @@ struct WorktreeLosses {
 
     /// Looks. `base` is what the worktree is measured against, as `WorktreeBaseResolution::ref`. Fails only
     /// when git could not be asked; what a single question left open stands in `unknown`.
-    [[nodiscard]] static Result<WorktreeLosses, GitError> survey(GitRunner& runner, const WorktreeRef& worktree,
+    [[nodiscard]] static Result<WorktreeLosses, GitError> survey(GitRunner& runner,
+                                                                 const WorktreeRef& worktree,
                                                                  const std::string& base);
 };
 

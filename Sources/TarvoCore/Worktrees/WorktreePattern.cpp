@@ -118,8 +118,8 @@ WorktreePattern::WorktreePattern(std::string_view pattern, bool isAnchored) : is
             ++at;
         }
     }
-    staysInOnePart_ = std::none_of(tokens_.begin(), tokens_.end(),
-                                   [](const Token& token) { return token.accepts(U'/'); });
+    staysInOnePart_ =
+        std::none_of(tokens_.begin(), tokens_.end(), [](const Token& token) { return token.accepts(U'/'); });
 }
 
 bool WorktreePattern::matches(std::u32string_view path) const {

@@ -137,9 +137,10 @@ auto WorktreeService::create(std::string_view name, const Path& in) const -> Out
     const auto repository = resolvedPath(in);
     const auto directory = repository / configuration_.relativeWorktreesDirectory;
     if (!liesWithin(resolvedPath(directory), repository)) {
-        return worktreeRefusal(fmt::format("{} leads out of the repository by a link, so no worktree is made "
-                                           "in it.",
-                                           directory.native()));
+        return worktreeRefusal(
+            fmt::format("{} leads out of the repository by a link, so no worktree is made "
+                        "in it.",
+                        directory.native()));
     }
     const auto target = directory / part;
     if (standsAt(target)) return gitFailure(GitError::WorktreeAlreadyExists{target});
@@ -153,9 +154,9 @@ auto WorktreeService::create(std::string_view name, const Path& in) const -> Out
         if (directoryExists(target)) error.standing = target;
         return failure(std::move(error));
     };
-    const auto added = git({"worktree", "add", "-b", configuration_.branchPrefix + part, target.native(),
-                            base->ref},
-                           repository);
+    const auto added =
+        git({"worktree", "add", "-b", configuration_.branchPrefix + part, target.native(), base->ref},
+            repository);
     if (!added) return standing(added.error());
     WorktreeCreation creation{.base = *std::move(base)};
     if (!matcher->rules.empty()) {
@@ -191,14 +192,15 @@ auto WorktreeService::linkedWorktree(const Path& worktreePath, const Path& in) c
     for (const auto& worktree : *worktrees) {
         if (resolvedPath(worktree.path) != wanted) continue;
         if (&worktree == &worktrees->front() || worktree.isBare) {
-            return worktreeRefusal(fmt::format("{} is the repository's main checkout, which is never removed "
-                                               "or locked.",
-                                               worktreePath.native()));
+            return worktreeRefusal(
+                fmt::format("{} is the repository's main checkout, which is never removed "
+                            "or locked.",
+                            worktreePath.native()));
         }
         return worktree;
     }
-    return worktreeRefusal(fmt::format("{} is no worktree of the repository at {}.", worktreePath.native(),
-                                       in.native()));
+    return worktreeRefusal(
+        fmt::format("{} is no worktree of the repository at {}.", worktreePath.native(), in.native()));
 }
 
 auto WorktreeService::lock(const Path& worktreePath, const std::optional<std::string>& reason,
@@ -249,7 +251,8 @@ auto WorktreeService::prune(const Path& in, bool dryRun) const -> Outcome<std::v
 
 auto WorktreeService::resolveBaseRef(const Path& in) const -> Outcome<WorktreeBaseResolution> {
     if (configuration_.baseRef == WorktreeBaseRef::fresh) {
-        const auto remote = runner_->run({"rev-parse", "--verify", "--quiet", "refs/remotes/origin/HEAD"}, in);
+        const auto remote =
+            runner_->run({"rev-parse", "--verify", "--quiet", "refs/remotes/origin/HEAD"}, in);
         if (!remote) return failure(WorktreeError{remote.error(), std::nullopt});
         if (remote->exitCode == 0)
             return WorktreeBaseResolution{"origin/HEAD", WorktreeBaseSource::remoteDefault};

@@ -98,13 +98,15 @@ class WorktreeService {
     /// out there.
     [[nodiscard]] Outcome<void> pinSubmodule(const std::string& path, const std::string& toRef,
                                              const Path& inWorktree) const;
-    [[nodiscard]] Outcome<std::vector<WorktreeSubmoduleBranch>> submoduleBranches(const Path& inWorktree) const;
+    [[nodiscard]] Outcome<std::vector<WorktreeSubmoduleBranch>> submoduleBranches(
+        const Path& inWorktree) const;
 
     [[nodiscard]] Outcome<WorktreeCleanliness> cleanliness(const Path& of, const std::string& baseRef) const;
     [[nodiscard]] Outcome<WorktreeCleanupDecision> cleanupDecision(const WorktreeRef& worktree,
                                                                    const std::string& baseRef,
                                                                    Milliseconds now) const;
-    [[nodiscard]] Outcome<WorktreeLosses> losses(const WorktreeRef& worktree, const std::string& baseRef) const;
+    [[nodiscard]] Outcome<WorktreeLosses> losses(const WorktreeRef& worktree,
+                                                 const std::string& baseRef) const;
     /// Removes the worktrees in the worktrees directory that are past their retention and hold nothing that
     /// would be lost. Each is looked at again right before it goes.
     [[nodiscard]] Outcome<WorktreeSweepOutcome> sweep(const WorktreeSweepRequest& request) const;

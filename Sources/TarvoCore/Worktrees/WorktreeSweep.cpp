@@ -95,8 +95,8 @@ auto WorktreeService::sweep(const WorktreeSweepRequest& request) const -> Outcom
                 [&](const Decision::AutoRemovable&) {
                     if (!request.isDryRun) {
                         if (auto removed = removeListed(worktree, false, request.repository); !removed) {
-                            outcome.pending.push_back({worktree, WorktreeRetentionReason::none,
-                                                       {removed.error().message()}});
+                            outcome.pending.push_back(
+                                {worktree, WorktreeRetentionReason::none, {removed.error().message()}});
                             return;
                         }
                         removeMergedBranch(worktree, base->ref, request.repository);

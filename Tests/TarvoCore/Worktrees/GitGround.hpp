@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -30,11 +30,12 @@ class GitGround {
 
     /// Runs a line of shell words behind "git" in the repository, or in a directory given.
     std::string git(const std::string& words, const std::filesystem::path& in = {}) const {
-        return shell("git -c user.name=t -c user.email=t@example.org -c protocol.file.allow=always " + words, in);
+        return shell("git -c user.name=t -c user.email=t@example.org -c protocol.file.allow=always " + words,
+                     in);
     }
     std::string shell(const std::string& line, const std::filesystem::path& in = {}) const {
-        const auto ran = runProcess({.arguments = {"/bin/sh", "-c", line},
-                                     .workingDirectory = in.empty() ? repository : in});
+        const auto ran = runProcess(
+            {.arguments = {"/bin/sh", "-c", line}, .workingDirectory = in.empty() ? repository : in});
         EXPECT_TRUE(ran && ran->status.isSuccess()) << line << ": " << (ran ? ran->standardError : "");
         return ran ? ran->standardOutput : "";
     }

@@ -27,22 +27,24 @@ class FakeGit {
 };
 
 TEST(ProcessGitRunnerTests, AGitThatHangsIsEndedWithAllThatItStarted) {
-    FakeGit git("sleep 1000 & echo $! > child; wait\n", {.reading = std::chrono::milliseconds(300),
-                                                         .changing = std::chrono::minutes(10)});
+    FakeGit git("sleep 1000 & echo $! > child; wait\n",
+                {.reading = std::chrono::milliseconds(300), .changing = std::chrono::minutes(10)});
     const auto answer = git.runner->run({"status"}, git.path());
     ASSERT_FALSE(answer);
     EXPECT_TRUE(std::holds_alternative<GitError::TimedOut>(answer.error().reason));
     EXPECT_NE(answer.error().message().find("git status did not end within"), std::string::npos);
     const auto child = std::stoi(GitGround::read(git.path() / "child"));
-    const auto isGone = [&] { return ::kill(child, 0) != 0 || GitGround::read("/proc/" + std::to_string(child) +
-                                                                              "/stat").find(") Z") !=
-                                                                std::string::npos; };
+    const auto isGone = [&] {
+        return ::kill(child, 0) != 0 ||
+               GitGround::read("/proc/" + std::to_string(child) + "/stat").find(") Z") != std::string::npos;
+    };
     for (int i = 0; i < 500 && !isGone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(isGone());
 }
 
 TEST(ProcessGitRunnerTests, BothPipesMayBeFullAndATruncatedAnswerIsNone) {
-    const std::string flood = "head -c 300000 /dev/zero | tr '\\0' x >&2; head -c 300000 /dev/zero | tr '\\0' y\n";
+    const std::string flood =
+        "head -c 300000 /dev/zero | tr '\\0' x >&2; head -c 300000 /dev/zero | tr '\\0' y\n";
     FakeGit git(flood);
     const auto answer = git.runner->run({"status"}, git.path());
     ASSERT_TRUE(answer);
@@ -52,8 +54,7 @@ TEST(ProcessGitRunnerTests, BothPipesMayBeFullAndATruncatedAnswerIsNone) {
     FakeGit tooMuch(flood, {.outputBytes = 1000});
     const auto none = tooMuch.runner->run({"status"}, tooMuch.path());
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().reason,
-              decltype(GitError::reason)(GitError::OutputTooLong{{"status"}, 1000}));
+    EXPECT_EQ(none.error().reason, decltype(GitError::reason)(GitError::OutputTooLong{{"status"}, 1000}));
     // Not one that a sweep could take for a clean worktree.
     EXPECT_FALSE(WorktreeService(*tooMuch.runner).cleanliness(tooMuch.path(), "main"));
 }
@@ -96,9 +97,12 @@ TEST(WorktreeListParserTests, ReadsEveryKeyAndPassesOverTheRest) {
     EXPECT_EQ(records[0], (WorktreeRef{.path = "/a b", .head = "12", .branch = "x/y"}));
     EXPECT_EQ(records[1], (WorktreeRef{.path = "/bare", .isBare = true}));
     EXPECT_EQ(records[2], (WorktreeRef{.path = "/c", .head = "34", .isDetached = true, .isLocked = true}));
-    EXPECT_EQ(records[3],
-              (WorktreeRef{.path = "/d", .branch = "other", .isLocked = true,
-                           .lockReason = "because of this", .isPrunable = true, .prunableReason = "gone "}));
+    EXPECT_EQ(records[3], (WorktreeRef{.path = "/d",
+                                       .branch = "other",
+                                       .isLocked = true,
+                                       .lockReason = "because of this",
+                                       .isPrunable = true,
+                                       .prunableReason = "gone "}));
     EXPECT_EQ(records[4], (WorktreeRef{.path = "/e", .isPrunable = true}));
     EXPECT_TRUE(WorktreeListParser::parse("").empty());
     EXPECT_TRUE(WorktreeListParser::parse("worktree \nworktree\n").empty());

@@ -20,14 +20,16 @@ WorktreeIncludeMatcher matcherOf(const std::string& text) {
 // Every pattern is tried on every path, here and by git; where both agree nothing else needs to be said.
 // What they are known to differ in is listed, and has to differ.
 TEST(WorktreeIncludeMatcherTests, MatchesAsGitDoesButForTheListedDifferences) {
-    const std::vector<std::string> paths{"a",        "b.env",       ".env",     "d/.env",    "d/e/.env", "x1",
-                                         "x2",       "d/x1",        "d/e/f",    "d/f",       "f",        "[a]",
-                                         "a+b(c)",   "a\\b",        "#lead",    "\xC3\xA9",  "a/..b",    "ab",
-                                         "a^",       "deep/a/b/c.t", "d/e/g.t", "g.t",       "!x"};
+    const std::vector<std::string> paths{"a",      "b.env",        ".env",    "d/.env",   "d/e/.env", "x1",
+                                         "x2",     "d/x1",         "d/e/f",   "d/f",      "f",        "[a]",
+                                         "a+b(c)", "a\\b",         "#lead",   "\xC3\xA9", "a/..b",    "ab",
+                                         "a^",     "deep/a/b/c.t", "d/e/g.t", "g.t",      "!x"};
     const std::vector<std::string> patterns{
-        ".env", "/.env", "*.env", "x?", "x[12]", "x[!1]", "x[^1]", "d/*", "d/**", "**/f", "d/**/f", "d/e/", "/d",
-        "a+b(c)", "a\\b", "\\#lead", "#lead", "?", "[[]a]", "[]a]", "[a", "a*", "a**", "**/*.t", "x[1-2]",
-        "x[[:digit:]]", "*", "*.t\n!g.t", "d/e", "a[^]]", "x[2-1]", "a**b", "d**f", "\\!x", "e"};
+        ".env", "/.env",   "*.env",  "x?",     "x[12]",        "x[!1]", "x[^1]",
+        "d/*",  "d/**",    "**/f",   "d/**/f", "d/e/",         "/d",    "a+b(c)",
+        "a\\b", "\\#lead", "#lead",  "?",      "[[]a]",        "[]a]",  "[a",
+        "a*",   "a**",     "**/*.t", "x[1-2]", "x[[:digit:]]", "*",     "*.t\n!g.t",
+        "d/e",  "a[^]]",   "x[2-1]", "a**b",   "d**f",         "\\!x",  "e"};
     const std::set<std::pair<std::string, std::string>> differences{
         // "**/" asks for a directory where git is content without one.
         {"**/f", "f"},
@@ -70,8 +72,10 @@ TEST(WorktreeIncludeMatcherTests, MatchesAsGitDoesButForTheListedDifferences) {
             if (byUs != byGit) found.insert({pattern, path});
         }
     }
-    for (const auto& each : found) EXPECT_TRUE(differences.count(each)) << each.first << " on " << each.second;
-    for (const auto& each : differences) EXPECT_TRUE(found.count(each)) << each.first << " on " << each.second;
+    for (const auto& each : found)
+        EXPECT_TRUE(differences.count(each)) << each.first << " on " << each.second;
+    for (const auto& each : differences)
+        EXPECT_TRUE(found.count(each)) << each.first << " on " << each.second;
 }
 
 TEST(WorktreeIncludeMatcherTests, TheLastRuleWinsAndLiteralsAreKnown) {
@@ -86,9 +90,10 @@ TEST(WorktreeIncludeMatcherTests, TheLastRuleWinsAndLiteralsAreKnown) {
     EXPECT_TRUE(matcher.matches("config", true));
     EXPECT_FALSE(matcherOf("a\nb/c\n").requiresTreeWalk);
     // Broken characters in a path meet "?" as one each and end nothing.
-    EXPECT_TRUE(matcherOf("a?b").matches("a\xFF"
-                                         "b",
-                                         false));
+    EXPECT_TRUE(
+        matcherOf("a?b").matches("a\xFF"
+                                 "b",
+                                 false));
 }
 
 TEST(WorktreeIncludeMatcherTests, HostileFilesAreRefusedOrMatchedInReasonableSteps) {
@@ -126,11 +131,13 @@ TEST(WorktreeIncludedFilesTests, OnlyIgnoredFilesComeAlongAndNothingIsOverwritte
     ground.write("notignored.txt", "n");
     ground.write("nested/x.env", "x");
     ground.git("init -q nested");
-    ground.shell("chmod 600 a.env; ln -s a.env link-in; ln -s /etc/hostname link-out; ln -s ../.. d/link-up; "
-                 "mkfifo q-fifo; ln -s /etc link-etc");
-    ground.write(".fennimark/worktree-include",
-                 "*.env\nsecrets\n-odd\n:colon\nq*\nnotignored.txt\nlink*\nnested/x.env\n../outside\n.git/config\n"
-                 ".fennimark/worktrees\nlink-etc/hostname\n");
+    ground.shell(
+        "chmod 600 a.env; ln -s a.env link-in; ln -s /etc/hostname link-out; ln -s ../.. d/link-up; "
+        "mkfifo q-fifo; ln -s /etc link-etc");
+    ground.write(
+        ".fennimark/worktree-include",
+        "*.env\nsecrets\n-odd\n:colon\nq*\nnotignored.txt\nlink*\nnested/x.env\n../outside\n.git/config\n"
+        ".fennimark/worktrees\nlink-etc/hostname\n");
     const auto first = ground.service.create("first", ground.repository);
     ASSERT_TRUE(first) << first.error().message();
     const auto made = ground.service.create("second", ground.repository);
@@ -159,7 +166,8 @@ TEST(WorktreeIncludedFilesTests, OnlyIgnoredFilesComeAlongAndNothingIsOverwritte
 
 TEST(WorktreeIncludedFilesTests, AnIncludeFileThatCannotBeUsedStopsBeforeAnythingIsMade) {
     GitGround ground;
-    ground.write(".fennimark/worktree-include", std::string(WorktreeIncludeMatcher::maxPatternBytes + 1, 'x'));
+    ground.write(".fennimark/worktree-include",
+                 std::string(WorktreeIncludeMatcher::maxPatternBytes + 1, 'x'));
     const auto made = ground.service.create("a", ground.repository);
     ASSERT_FALSE(made);
     EXPECT_NE(made.error().message().find("line 1 is longer than"), std::string::npos);

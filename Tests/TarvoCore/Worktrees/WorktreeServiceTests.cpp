@@ -19,8 +19,14 @@ bool failedWith(const Result<T, WorktreeError>& result) {
 
 TEST(WorktreeServiceTests, SlugsKeepWhatAPathCanHold) {
     const std::pair<const char*, const char*> cases[] = {
-        {"fix login", "fix-login"}, {"--a--", "a"}, {"a/../b", "a-..-b"}, {"..", ".."},
-        {"caf\xC3\xA9 au lait", "caf--au-lait"}, {"!?", ""}, {"", ""}, {"A_1.x", "A_1.x"},
+        {"fix login", "fix-login"},
+        {"--a--", "a"},
+        {"a/../b", "a-..-b"},
+        {"..", ".."},
+        {"caf\xC3\xA9 au lait", "caf--au-lait"},
+        {"!?", ""},
+        {"", ""},
+        {"A_1.x", "A_1.x"},
     };
     for (const auto& [name, slug] : cases) EXPECT_EQ(WorktreeService::slug(name), slug);
 }
@@ -167,12 +173,12 @@ TEST(WorktreeServiceTests, ASubmoduleIsPinnedToACommitAndToNothingElse) {
     ground.git("submodule add -q " + library.repository.native() + " lib");
     ground.commit("with-lib");
     const auto in = ground.repository;
-    EXPECT_EQ(ground.service.submoduleBranches(in),
-              (std::vector<WorktreeSubmoduleBranch>{{"lib", "main"}}));
+    EXPECT_EQ(ground.service.submoduleBranches(in), (std::vector<WorktreeSubmoduleBranch>{{"lib", "main"}}));
     ground.write("lib/README", "changed\n");
     // A file's name, an option, no submodule, the outside.
-    for (const auto& [path, ref] : {std::pair("lib", "README"), std::pair("lib", "--force"),
-                                    std::pair("..", "main"), std::pair("", "main"), std::pair(".git", "main")})
+    for (const auto& [path, ref] :
+         {std::pair("lib", "README"), std::pair("lib", "--force"), std::pair("..", "main"),
+          std::pair("", "main"), std::pair(".git", "main")})
         EXPECT_FALSE(ground.service.pinSubmodule(path, ref, in)) << path << ' ' << ref;
     EXPECT_EQ(GitGround::read(in / "lib/README"), "changed\n");
     ground.write("lib/README", "two\n");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "GitGround.hpp"
 
@@ -86,18 +88,46 @@ TEST(WorktreeSweepTests, OnlyWhatIsOldAndHoldsNothingGoes) {
     EXPECT_NE(branches.find("mine"), std::string::npos) << branches;
 }
 
-struct LossCase {
-    const char* what;
-    /// Run in the worktree.
-    const char* make;
-    /// Stands in the reason.
+/// Something done in a worktree, as words of a shell, and what is told of it then.
+struct Loss {
+    const char* name;
+    const char* done;
     const char* told;
 };
 
-class WorktreeLossTests : public testing::TestWithParam<LossCase> {};
-
-TEST_P(WorktreeLossTests, IsToldAndNothingIsRemoved) {
-    const auto& [what, make, told] = GetParam();
+TEST(WorktreeSweepTests, EachKindOfLossIsToldAndNothingIsRemoved) {
+    const std::vector<Loss> losses{
+        {"change", "echo b > file", "1 uncommitted changes: file"},
+        {"staged", "echo b > file; git add file; git checkout -q HEAD -- . ; echo c > file; git add file",
+         "1 uncommitted changes: file"},
+        {"rename", "git mv file moved", "uncommitted changes: file, moved"},
+        {"untracked", "mkdir d; echo b > 'd/new file'", "1 untracked files: d/new file"},
+        {"assumeUnchanged", "git update-index --assume-unchanged file; echo b > file",
+         "uncommitted changes: file"},
+        {"skipWorktree", "git update-index --skip-worktree file; echo b > file", "uncommitted changes: file"},
+        {"commit", "echo b > file; git commit -qam more", "1 commits on no other branch"},
+        {"detached", "git checkout -q --detach; echo b > file; git commit -qam detached",
+         "1 commits on no other branch"},
+        {"orphan", "git checkout -q --orphan empty; git rm -rqf --cached . ; git clean -qfd",
+         "could not be found out"},
+        {"stash", "echo b > file; git stash -q", "a stash made in it: WIP on worktree-stash"},
+        {"detachedStash", "git checkout -q --detach; echo b > file; git stash -q",
+         "a stash made in it: WIP on (no branch)"},
+        {"merge",
+         "git checkout -q -b o; git commit -q --allow-empty -m o; git checkout -q worktree-merge; "
+         "git merge -q --no-ff --no-commit o",
+         "a merge that is not finished"},
+        {"bisect", "git bisect start -q", "a bisect that is not finished"},
+        {"submoduleChange", "git submodule -q update --init; echo b > lib/README", "README"},
+        {"submoduleUntracked", "git submodule -q update --init; echo b > lib/new", "untracked files: new"},
+        {"submoduleCommit",
+         "git submodule -q update --init; git -C lib -c user.name=t -c user.email=t@e.org commit -q "
+         "--allow-empty -m x; git -C lib checkout -q HEAD~1 ; git -C lib branch x HEAD@{1}",
+         "1 commits that no remote has"},
+        {"submoduleGone", "git submodule -q update --init; git submodule -q deinit -f lib",
+         "not checked out"},
+        {"noGitFile", "mv .git was-git", "not the working tree that git has on record"},
+    };
     GitGround ground;
     ground.write("file", "a\n");
     ground.write(".gitignore", "*.o\n.fennimark/\n");
@@ -105,74 +135,49 @@ TEST_P(WorktreeLossTests, IsToldAndNothingIsRemoved) {
     ground.git("submodule add -q " + library.repository.native() + " lib");
     ground.git("config -f .gitmodules submodule.lib.ignore all");
     ground.commit("files");
-    const auto worktree = ground.make("w");
-    ground.git("config status.showUntrackedFiles no");
-    ground.git("config user.name t");
-    ground.git("config user.email t@example.org");
-    ground.git("config protocol.file.allow always");
-    ground.shell(std::string("export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=protocol.file.allow "
-                             "GIT_CONFIG_VALUE_0=always; ") +
-                     make,
-                 worktree.path);
-    GitGround::age(worktree.path);
-    const auto before = ground.shell("find . -path ./.git -prune -o -type f -print | sort", worktree.path);
+    for (const char* setting : {"status.showUntrackedFiles no", "user.name t", "user.email t@example.org"})
+        ground.git(std::string("config ") + setting);
+    const auto directory = ground.repository / ".fennimark/worktrees";
+    const auto files = [&] {
+        return ground.shell("find . -name .git -prune -o -type f -print | sort", directory);
+    };
+    for (const auto& [name, done, told] : losses) {
+        const auto worktree = ground.make(name);
+        ground.shell(std::string("export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=protocol.file.allow "
+                                 "GIT_CONFIG_VALUE_0=always; ") +
+                         done,
+                     worktree.path);
+        GitGround::age(worktree.path);
+    }
+    const auto before = files();
 
     const auto outcome = ground.sweep(ground.runner);
     EXPECT_TRUE(outcome.removed.empty());
-    ASSERT_EQ(outcome.pending.size(), 1U);
-    EXPECT_NE(joined(outcome.pending[0].why).find(told), std::string::npos) << joined(outcome.pending[0].why);
-    EXPECT_EQ(ground.shell("find . -path ./.git -prune -o -type f -print | sort", worktree.path), before);
-    const auto listed = ground.service.list(ground.repository);
-    const auto losses = ground.service.losses(listed->back(), "main");
-    ASSERT_TRUE(losses);
-    EXPECT_FALSE(losses->isNothing());
+    EXPECT_EQ(files(), before);
+    std::map<std::string, std::string> why;
+    for (const auto& each : outcome.pending) why[each.worktree.path.filename()] = joined(each.why);
+    for (const auto& [name, done, told] : losses)
+        EXPECT_NE(why[name].find(told), std::string::npos) << name << ": " << why[name];
+    const auto worktrees = ground.service.list(ground.repository);
+    ASSERT_TRUE(worktrees);
+    for (const auto& worktree : *worktrees) {
+        if (worktree.path == ground.repository) continue;
+        EXPECT_FALSE(ground.service.losses(worktree, "main")->isNothing()) << worktree.path;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    EachKind, WorktreeLossTests,
-    testing::Values(
-        LossCase{"change", "echo b > file", "1 uncommitted changes: file"},
-        LossCase{"staged", "echo b > file; git add file; git checkout -q HEAD -- . ; echo c > file; git add file",
-                 "1 uncommitted changes: file"},
-        LossCase{"rename", "git mv file moved", "uncommitted changes: file, moved"},
-        LossCase{"untracked", "mkdir d; echo b > 'd/new file'", "1 untracked files: d/new file"},
-        LossCase{"assumeUnchanged", "git update-index --assume-unchanged file; echo b > file",
-                 "uncommitted changes: file"},
-        LossCase{"skipWorktree", "git update-index --skip-worktree file; echo b > file",
-                 "uncommitted changes: file"},
-        LossCase{"commit", "echo b > file; git commit -qam more", "1 commits on no other branch"},
-        LossCase{"detached", "git checkout -q --detach; echo b > file; git commit -qam more",
-                 "1 commits on no other branch"},
-        LossCase{"orphan", "git checkout -q --orphan empty; git rm -rqf --cached . ; git clean -qfd",
-                 "could not be found out"},
-        LossCase{"stash", "echo b > file; git stash -q", "a stash made in it: WIP on worktree-w"},
-        LossCase{"detachedStash", "git checkout -q --detach; echo b > file; git stash -q",
-                 "a stash made in it: WIP on (no branch)"},
-        LossCase{"merge", "git checkout -q -b o; git commit -q --allow-empty -m o; git checkout -q worktree-w; "
-                          "git merge -q --no-ff --no-commit o",
-                 "a merge that is not finished"},
-        LossCase{"bisect", "git bisect start -q", "a bisect that is not finished"},
-        LossCase{"submoduleChange", "git submodule -q update --init; echo b > lib/README", "README"},
-        LossCase{"submoduleUntracked", "git submodule -q update --init; echo b > lib/new", "untracked files: new"},
-        LossCase{"submoduleCommit",
-                 "git submodule -q update --init; git -C lib -c user.name=t -c user.email=t@e.org commit -q "
-                 "--allow-empty -m x; git -C lib checkout -q HEAD~1 ; git -C lib branch x HEAD@{1}",
-                 "1 commits that no remote has"},
-        LossCase{"submoduleGone", "git submodule -q update --init; git submodule -q deinit -f lib",
-                 "not checked out"},
-        LossCase{"noGitFile", "mv .git was-git", "not the working tree that git has on record"}),
-    [](const auto& each) { return each.param.what; });
 
 TEST(WorktreeSweepTests, WhatComesBetweenTheLooksAndTheRemovalIsKept) {
     using Meddling = std::pair<GitArguments, int>;
     // Before the second look, in the midst of it, and right before the removal.
-    for (const auto& [command, count] : {Meddling{{"status", "--porcelain"}, 2}, Meddling{{"stash", "list"}, 2},
-                                         Meddling{{"worktree", "remove"}, 1}}) {
+    for (const auto& [command, count] :
+         {Meddling{{"status", "--porcelain"}, 2}, Meddling{{"stash", "list"}, 2},
+          Meddling{{"worktree", "remove"}, 1}}) {
         GitGround ground;
         ground.git("config status.showUntrackedFiles no");
         const auto worktree = ground.make("w");
         GitGround::age(worktree.path);
-        MeddlingRunner meddling(ground.runner, command, count, [&] { std::ofstream(worktree.path / "new") << "n"; });
+        MeddlingRunner meddling(ground.runner, command, count,
+                                [&] { std::ofstream(worktree.path / "new") << "n"; });
         const auto outcome = ground.sweep(meddling);
         EXPECT_TRUE(outcome.removed.empty());
         EXPECT_EQ(outcome.pending.size(), 1U);
@@ -181,7 +186,8 @@ TEST(WorktreeSweepTests, WhatComesBetweenTheLooksAndTheRemovalIsKept) {
     GitGround ground;
     const auto worktree = ground.make("w");
     GitGround::age(worktree.path);
-    MeddlingRunner meddling(ground.runner, {"status", "--porcelain"}, 2, [&] { ground.commit("late", worktree.path); });
+    MeddlingRunner meddling(ground.runner, {"status", "--porcelain"}, 2,
+                            [&] { ground.commit("late", worktree.path); });
     EXPECT_TRUE(ground.sweep(meddling).removed.empty());
     EXPECT_TRUE(std::filesystem::exists(worktree.path));
 }

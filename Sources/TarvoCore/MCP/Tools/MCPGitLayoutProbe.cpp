@@ -138,7 +138,8 @@ std::optional<std::string> MCPGitLayoutProbe::repositoryPath(std::string_view fr
 std::optional<std::string> MCPGitLayoutProbe::gitDirPointer(std::string_view gitFile) {
     constexpr std::string_view prefix = "gitdir:";
     auto text = trimmed(gitFile);
-    if (!text.starts_with(prefix) || text.find_first_of(std::string_view("\0\n", 2)) != std::string_view::npos)
+    if (!text.starts_with(prefix) ||
+        text.find_first_of(std::string_view("\0\n", 2)) != std::string_view::npos)
         return std::nullopt;
     text = trimmed(text.substr(prefix.size()));
     return text.empty() ? std::nullopt : std::optional<std::string>(text);

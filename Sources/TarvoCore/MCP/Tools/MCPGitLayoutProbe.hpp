@@ -26,10 +26,10 @@ struct MCPGitRepositoryLocation {
 enum class MCPGitDiscoveryFailure { notAGitWorkingTree, unreadableGitPointer, unsupportedGitLayout };
 
 template <>
-inline constexpr auto wire<MCPGitDiscoveryFailure> = words<MCPGitDiscoveryFailure>(
-    {{MCPGitDiscoveryFailure::notAGitWorkingTree, "not_a_git_working_tree"},
-     {MCPGitDiscoveryFailure::unreadableGitPointer, "unreadable_git_pointer"},
-     {MCPGitDiscoveryFailure::unsupportedGitLayout, "unsupported_git_layout"}});
+inline constexpr auto wire<MCPGitDiscoveryFailure> =
+    words<MCPGitDiscoveryFailure>({{MCPGitDiscoveryFailure::notAGitWorkingTree, "not_a_git_working_tree"},
+                                   {MCPGitDiscoveryFailure::unreadableGitPointer, "unreadable_git_pointer"},
+                                   {MCPGitDiscoveryFailure::unsupportedGitLayout, "unsupported_git_layout"}});
 
 /// A worktree as git's own files record it.
 struct MCPWorktreeRecord {

@@ -184,12 +184,12 @@ Discovery MCPRepositoryToolLogic::discover(const std::vector<MCPRepositorySessio
             repository.unlistedWorktrees = entries - MCPGitLayoutProbe::maxWorktrees;
         // git may have recorded a checkout by a path with links in it.
         std::map<std::string, const MCPWorktreeRecord*> recordAt;
-        for (const auto& record : repository.worktrees) recordAt.emplace(once.canonicalize(record.path), &record);
+        for (const auto& record : repository.worktrees)
+            recordAt.emplace(once.canonicalize(record.path), &record);
         for (const auto& seat : seats) {
             const auto record = recordAt.find(seat.worktreePath);
-            auto& occupants = record != recordAt.end()
-                                  ? repository.occupantsByWorktree[record->second->path]
-                                  : repository.otherOccupants;
+            auto& occupants = record != recordAt.end() ? repository.occupantsByWorktree[record->second->path]
+                                                       : repository.otherOccupants;
             occupants.push_back(*seat.origin);
         }
         discovery.repositories.push_back(std::move(repository));

@@ -21,19 +21,21 @@ class PaperDisk {
     explicit PaperDisk(std::map<std::string, std::string> files) : files_(std::move(files)) {}
 
     [[nodiscard]] MCPGitLayoutFileSystem filesystem() {
-        return {.contents = [this](const std::string& path) -> std::optional<std::string> {
-                    ++reads[path];
-                    const auto file = files_.find(path);
-                    return file != files_.end() ? std::optional(file->second) : std::nullopt;
-                },
-                .kind = [this](const std::string& path) -> std::optional<MCPGitPathKind> {
-                    ++looks[path];
-                    if (files_.count(path) != 0) return MCPGitPathKind::file;
-                    const auto below = files_.lower_bound(path + "/");
-                    const bool isDirectory = below != files_.end() && below->first.starts_with(path + "/");
-                    return isDirectory ? std::optional(MCPGitPathKind::directory) : std::nullopt;
-                },
-                .entries = [this](const std::string& path) {
+        return {
+            .contents = [this](const std::string& path) -> std::optional<std::string> {
+                ++reads[path];
+                const auto file = files_.find(path);
+                return file != files_.end() ? std::optional(file->second) : std::nullopt;
+            },
+            .kind = [this](const std::string& path) -> std::optional<MCPGitPathKind> {
+                ++looks[path];
+                if (files_.count(path) != 0) return MCPGitPathKind::file;
+                const auto below = files_.lower_bound(path + "/");
+                const bool isDirectory = below != files_.end() && below->first.starts_with(path + "/");
+                return isDirectory ? std::optional(MCPGitPathKind::directory) : std::nullopt;
+            },
+            .entries =
+                [this](const std::string& path) {
                     std::vector<std::string> names;
                     for (const auto& [file, text] : files_) {
                         if (!file.starts_with(path + "/")) continue;
@@ -44,7 +46,8 @@ class PaperDisk {
                     std::reverse(names.begin(), names.end());
                     return names;
                 },
-                .canonicalize = [](const std::string& path) { return path.starts_with("/link/") ? path.substr(5) : path; }};
+            .canonicalize =
+                [](const std::string& path) { return path.starts_with("/link/") ? path.substr(5) : path; }};
     }
 
     std::map<std::string, int> reads;
@@ -87,7 +90,10 @@ struct SeatedSessions final : MCPRepositoryReading {
 };
 
 MCPCallerIdentity reader() {
-    return {.name = "a", .workspaceID = workspace, .scopeResolution = MCPScopeResolution::pinnedToAgent};
+    MCPCallerIdentity identity;
+    identity.workspaceID = workspace;
+    identity.scopeResolution = MCPScopeResolution::pinnedToAgent;
+    return identity;
 }
 
 TEST(MCPGitLayoutProbeTests, ADirectoryIsLocatedByTheNearestGit) {
@@ -96,7 +102,8 @@ TEST(MCPGitLayoutProbeTests, ADirectoryIsLocatedByTheNearestGit) {
     using Location = MCPGitRepositoryLocation;
     using Failure = MCPGitDiscoveryFailure;
     const std::pair<const char*, Location> found[] = {
-        {"/r", {"/r", "/r", false}},        {"/r/src/", {"/r", "/r", false}},
+        {"/r", {"/r", "/r", false}},
+        {"/r/src/", {"/r", "/r", false}},
         {"/w/a", {"/r", "/w/a", true}},
         {"/w/b/sub", {"/r", "/w/b", true}},
     };
@@ -108,10 +115,10 @@ TEST(MCPGitLayoutProbeTests, ADirectoryIsLocatedByTheNearestGit) {
     std::string deep = "/none";
     for (int i = 0; i < 5000; ++i) deep += "/d";
     const std::pair<std::string, Failure> failures[] = {
-        {"/none", Failure::notAGitWorkingTree},   {"relative", Failure::notAGitWorkingTree},
-        {"", Failure::notAGitWorkingTree},        {"/", Failure::notAGitWorkingTree},
-        {deep, Failure::notAGitWorkingTree},      {"/bad", Failure::unreadableGitPointer},
-        {"/nul", Failure::unreadableGitPointer},  {"/sub", Failure::unsupportedGitLayout},
+        {"/none", Failure::notAGitWorkingTree},  {"relative", Failure::notAGitWorkingTree},
+        {"", Failure::notAGitWorkingTree},       {"/", Failure::notAGitWorkingTree},
+        {deep, Failure::notAGitWorkingTree},     {"/bad", Failure::unreadableGitPointer},
+        {"/nul", Failure::unreadableGitPointer}, {"/sub", Failure::unsupportedGitLayout},
     };
     for (const auto& [directory, reason] : failures) {
         const auto located = MCPGitLayoutProbe::locate(directory, filesystem);
@@ -124,8 +131,9 @@ TEST(MCPGitLayoutProbeTests, PathsAndHeadsAreReadByTheirForm) {
     using namespace MCPGitLayoutProbe;
     EXPECT_EQ(repositoryPath("/a/b/.git/worktrees/x"), "/a/b");
     EXPECT_EQ(repositoryPath("/.git/worktrees/x"), "/");
-    for (const char* other : {"/a/.git", "/a/.git/worktrees", "/a/.git/worktrees/", "/a/.git/modules/x", "/a/git/worktrees/x",
-                              "/a/.git/worktrees/x/y", "/a/.git/worktrees/..", "worktrees/x", ""})
+    for (const char* other :
+         {"/a/.git", "/a/.git/worktrees", "/a/.git/worktrees/", "/a/.git/modules/x", "/a/git/worktrees/x",
+          "/a/.git/worktrees/x/y", "/a/.git/worktrees/..", "worktrees/x", ""})
         EXPECT_FALSE(repositoryPath(other)) << other;
     EXPECT_EQ(parseHead("ref:  refs/heads/a/b \n"), "a/b");
     for (const char* other : {"0123", "ref: refs/tags/x", "ref: refs/heads/", "", "refs/heads/x"})
@@ -141,7 +149,9 @@ TEST(MCPGitLayoutProbeTests, TheLiveDiskBlocksOnNothingAndReadsNothingLarge) {
         std::filesystem::create_directories(directory / name);
         return (directory / name).native();
     };
-    const auto reasonOf = [&](const std::string& path) { return MCPGitLayoutProbe::locate(path, filesystem).error(); };
+    const auto reasonOf = [&](const std::string& path) {
+        return MCPGitLayoutProbe::locate(path, filesystem).error();
+    };
     std::ofstream(in("large") + "/.git") << "gitdir: /r/.git/worktrees/" << std::string(10 << 20, 'x');
     EXPECT_EQ(reasonOf(in("large")), MCPGitDiscoveryFailure::unreadableGitPointer);
     ASSERT_EQ(::mkfifo((in("fifo") + "/.git").c_str(), 0600), 0);
@@ -161,16 +171,18 @@ TEST(MCPWorktreeBindingProbeTests, ASessionIsBoundToTheCheckoutThatItsDirectoryI
     EXPECT_EQ(bindingOf(" /w/a"), (MCPWorktreeBinding{"/w/a", "/r", "fix/a"}));
     EXPECT_EQ(bindingOf("/w/b"), (MCPWorktreeBinding{"/w/b", "/r", std::nullopt}));
     EXPECT_EQ(bindingOf("/sub"), (MCPWorktreeBinding{"/sub", std::nullopt, std::nullopt}));
-    for (const char* none : {"/w/b/sub", "/bad", "/nul", "relative", "", "/"}) EXPECT_FALSE(bindingOf(none)) << none;
+    for (const char* none : {"/w/b/sub", "/bad", "/nul", "relative", "", "/"})
+        EXPECT_FALSE(bindingOf(none)) << none;
 }
 
 TEST(MCPRepositoryToolLogicTests, SessionsAreFoundInTheirWorktreesAndEveryFileIsReadOnce) {
     PaperDisk disk(layout());
     SeatedSessions sessions;
-    sessions.origins = {origin("one", "/r/src"), origin("two", "/w/a"),   origin("three", "/w/a"),
+    sessions.origins = {origin("one", "/r/src"),    origin("two", "/w/a"),  origin("three", "/w/a"),
                         origin("four", "/w/b/sub"), origin("five", "/sub"), origin("six", "/r")};
     const auto identity = reader();
-    const auto outcome = MCPRepositoryToolLogic::call("repo_list", {}, &identity, &sessions, disk.filesystem());
+    const auto outcome =
+        MCPRepositoryToolLogic::call("repo_list", {}, &identity, &sessions, disk.filesystem());
     for (const auto& [path, count] : disk.reads) EXPECT_EQ(count, 1) << path;
     for (const auto& [path, count] : disk.looks) EXPECT_EQ(count, 1) << path;
 
@@ -184,11 +196,13 @@ TEST(MCPRepositoryToolLogicTests, SessionsAreFoundInTheirWorktreesAndEveryFileIs
               "unsupported_git_layout");
     std::string told;
     for (const auto& worktree : *(*answer["repositories"]->arrayValue())[0]["worktrees"]->arrayValue()) {
-        told += *worktree["path"]->stringValue() + (worktree["isDetachedHead"]->boolValue() == true ? " detached" : "") +
+        told += *worktree["path"]->stringValue() +
+                (worktree["isDetachedHead"]->boolValue() == true ? " detached" : "") +
                 (worktree["isLocked"]->boolValue() == true ? " locked" : "") +
                 (worktree["lockReason"]->isNull() ? "" : " why") +
                 (worktree["isPresent"]->boolValue() == true ? ":" : " gone:");
-        for (const auto& session : *worktree["sessions"]->arrayValue()) told += " " + *session["title"]->stringValue();
+        for (const auto& session : *worktree["sessions"]->arrayValue())
+            told += " " + *session["title"]->stringValue();
         told += "\n";
     }
     EXPECT_EQ(told, "/r: one six\n/w/a locked why: two three\n/w/b detached: four\n/w/gone locked gone:\n");
@@ -213,7 +227,8 @@ TEST(MCPRepositoryToolLogicTests, AListIsNarrowedByItsArgumentsAndRefusalsSayWha
         {{{"workspaceId", "x"}}, "workspaceId must be a workspace UUID."},
         {{{"repositoryPath", 1}}, "repositoryPath must be a filesystem path string."},
         {{{"repositoryPath", "/x"}},
-         "No repository at /x was discovered in this workspace. This does NOT mean the repository has no worktrees "
+         "No repository at /x was discovered in this workspace. This does NOT mean the repository has no "
+         "worktrees "
          "— it means no session in this workspace is open inside it. " +
              std::string(MCPRepositoryToolLogic::discoveryDetail)},
         {{{"workspaceId", UUID{}.text()}},
@@ -228,8 +243,9 @@ TEST(MCPRepositoryToolLogicTests, AListIsNarrowedByItsArgumentsAndRefusalsSayWha
     }
     identity.workspaceID.reset();
     EXPECT_NE(ask("repo_list", {}).errorMessage()->find("no resolvable workspace"), std::string::npos);
-    EXPECT_EQ(*MCPRepositoryToolLogic::call("repo_list", {}, nullptr, &sessions, disk.filesystem()).errorMessage(),
-              "Unknown agent.");
+    EXPECT_EQ(
+        *MCPRepositoryToolLogic::call("repo_list", {}, nullptr, &sessions, disk.filesystem()).errorMessage(),
+        "Unknown agent.");
 }
 
 }  // namespace
