@@ -1,13 +1,14 @@
 #include "TarvoHost/AttachServer.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <deque>
 
 #include "AttachClient.hpp"
 #include "Eventually.hpp"
+#include "Platform/Files.hpp"
 #include "RunningHost.hpp"
 
 namespace tarvo {
@@ -71,7 +72,7 @@ class Joined {
             while (!frames_.empty()) {
                 const auto frame = frames_.front();
                 frames_.pop_front();
-                if (frame.kind == Kind::output) output_ += frame.payload;
+                collect(frame);
                 if (frame.kind != kind) continue;
                 found = frame.payload;
                 return true;
@@ -84,9 +85,7 @@ class Joined {
     bool shows(const std::string& text) {
         return eventually([&] {
             take();
-            for (; !frames_.empty(); frames_.pop_front()) {
-                if (frames_.front().kind == Kind::output) output_ += frames_.front().payload;
-            }
+            for (; !frames_.empty(); frames_.pop_front()) collect(frames_.front());
             return output_.find(text) != std::string::npos;
         });
     }
@@ -96,6 +95,12 @@ class Joined {
     }
 
   private:
+    /// The newest output is enough to find something in.
+    void collect(const AttachFrame& frame) {
+        constexpr std::size_t keptBytes = std::size_t{64} << 10;
+        if (frame.kind == Kind::output) output_ += frame.payload;
+        if (output_.size() > keptBytes) output_.erase(0, output_.size() - keptBytes);
+    }
     void take() {
         if (isOver_) return;
         auto frames = client_.receive();
