@@ -82,12 +82,6 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
     // What is not on record could outlive a host that dies, so it is not kept.
     if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text()}); !recorded)
         return failure("A terminal session could not be recorded: " + recorded.error() + ".");
-    if (command) {
-        if (auto typed = terminal->type(*command + "\n"); !typed) {
-            end(terminal);
-            return failure("The command could not be given to the shell: " + typed.error() + ".");
-        }
-    }
     const auto agent = directory_.agent(opening.agentID);
     std::unique_lock lock(mutex_);
     if (isClosed_) {
@@ -108,7 +102,15 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
                                       .workingDirectory = resolvedPath(opening.workingDirectory),
                                       .process = terminal->identity()},
                             .terminal = terminal});
-    return OpenedTerminal{id, std::move(title)};
+    lock.unlock();
+    // Only now: what it starts may call at once, and is known by its pane.
+    const auto typed = command ? terminal->type(*command + "\n") : Result<void, std::string>();
+    if (typed) return OpenedTerminal{id, std::move(title)};
+    lock.lock();
+    panes_.erase(id);
+    lock.unlock();
+    end(terminal);
+    return failure("The command could not be given to the shell: " + typed.error() + ".");
 }
 
 std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSessionRequest& request) {
