@@ -1,5 +1,6 @@
-// How long a launched agent's program takes to speak, beside the same program in a shell that was merely started in a
-// pseudo-terminal: what lies between is what a launch adds, the credentials, the project's configuration and the records.
+// How long a launched agent's program takes to speak, beside the same program in a shell that was merely
+// started in a pseudo-terminal: what lies between is what a launch adds, the credentials, the project's
+// configuration and the records.
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -13,9 +14,9 @@
 #include <vector>
 
 #include "Platform/Files.hpp"
+#include "TarvoHost/AgentDirectory.hpp"
 #include "TarvoHost/Host.hpp"
 #include "TarvoHost/HostPaths.hpp"
-#include "TarvoHost/AgentDirectory.hpp"
 #include "TarvoHost/TerminalSession.hpp"
 #include "TemporaryDirectory.hpp"
 
@@ -32,7 +33,8 @@ double millisecondsSince(Time::time_point start) {
 
 bool waitForFile(const std::filesystem::path& file) {
     const auto until = Time::now() + std::chrono::seconds(20);
-    while (!fileExists(file) && Time::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (!fileExists(file) && Time::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     return fileExists(file);
 }
 
@@ -55,7 +57,8 @@ int main() {
     const auto programs = directory / "programs";
     const auto ready = directory / "ready";
     for (const auto& made : {home, project / ".git", programs}) std::filesystem::create_directories(made);
-    if (!writeFileAtomically(programs / "claude", "#!/bin/sh\n: > " + ready.native() + "\n")) return fail("no program");
+    if (!writeFileAtomically(programs / "claude", "#!/bin/sh\n: > " + ready.native() + "\n"))
+        return fail("no program");
     ::chmod((programs / "claude").c_str(), 0755);
     const auto path = programs.native() + ":/usr/bin:/bin";
     ::setenv("PATH", path.c_str(), 1);
@@ -101,14 +104,17 @@ int main() {
         start = Time::now();
         const auto outcome = launching.launchAgent({workspace.id, agent.id, project.native(), {}});
         launches.push_back(millisecondsSince(start));
-        if (!std::holds_alternative<MCPAgentLaunchOutcome::Launched>(outcome.outcome)) return fail("no launch");
+        if (!std::holds_alternative<MCPAgentLaunchOutcome::Launched>(outcome.outcome))
+            return fail("no launch");
         if (!waitForFile(ready)) return fail("the agent never spoke");
         launchWords.push_back(millisecondsSince(start));
     }
-    fmt::print("| {:<44} | {:>10} | {:>18} |\n", "median of " + std::to_string(rounds), "call, ms", "program speaks, ms");
+    fmt::print("| {:<44} | {:>10} | {:>18} |\n", "median of " + std::to_string(rounds), "call, ms",
+               "program speaks, ms");
     fmt::print("|{:-<46}|{:->11}:|{:->19}:|\n", "", "", "");
-    fmt::print("| {:<44} | {:>10.2f} | {:>18.2f} |\n", "a shell in a pseudo-terminal, command typed", median(shellStarts),
-               median(shellWords));
-    fmt::print("| {:<44} | {:>10.2f} | {:>18.2f} |\n", "an agent launched", median(launches), median(launchWords));
+    fmt::print("| {:<44} | {:>10.2f} | {:>18.2f} |\n", "a shell in a pseudo-terminal, command typed",
+               median(shellStarts), median(shellWords));
+    fmt::print("| {:<44} | {:>10.2f} | {:>18.2f} |\n", "an agent launched", median(launches),
+               median(launchWords));
     return 0;
 }

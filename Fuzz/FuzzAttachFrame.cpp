@@ -1,5 +1,5 @@
-// However the bytes are cut, the same frames are read from them, none too long, and they are the bytes again when
-// written; nothing is read behind an error.
+// However the bytes are cut, the same frames are read from them, none too long, and they are the bytes again
+// when written; nothing is read behind an error.
 
 #include <algorithm>
 #include <cstdint>

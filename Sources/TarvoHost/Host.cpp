@@ -96,7 +96,7 @@ Host::Host(std::unique_ptr<Rooms> rooms) : rooms_(std::move(rooms)) {}
 Host::~Host() = default;
 
 HostInterfaces Host::interfaces() const {
-    return {*rooms_->launcher, *rooms_->arranger, *rooms_->sessions,
+    return {*rooms_->launcher,  *rooms_->arranger, *rooms_->sessions,
             *rooms_->keyWindow, *rooms_->sessions, *rooms_->sessions};
 }
 

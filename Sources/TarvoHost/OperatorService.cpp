@@ -36,8 +36,8 @@ HTTPService OperatorService::service() {
 OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
     constexpr std::array<std::string_view, 10> reads = {
-        "status", "approvals", "approvals.after", "plans",           "agents",
-        "tools",  "limits",    "canvases",        "canvas.proposals", "window"};
+        "status", "approvals", "approvals.after",  "plans", "agents", "tools",
+        "limits", "canvases",  "canvas.proposals", "window"};
     const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
     if (decides && parts_.panes.holds(asker)) {
         return failure(

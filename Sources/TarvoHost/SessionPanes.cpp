@@ -27,10 +27,14 @@ std::filesystem::path loginShell() {
 std::string wordForPerson(PaneKind kind) {
     switch (kind) {
         case PaneKind::shell:
-        case PaneKind::agent: return "terminal";
-        case PaneKind::note: return "bit page";
-        case PaneKind::canvasPreview: return "canvas preview";
-        case PaneKind::browser: return "browser window";
+        case PaneKind::agent:
+            return "terminal";
+        case PaneKind::note:
+            return "bit page";
+        case PaneKind::canvasPreview:
+            return "canvas preview";
+        case PaneKind::browser:
+            return "browser window";
     }
     return {};
 }
@@ -71,7 +75,7 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
 }
 
 Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpening& opening,
-                                                              const std::optional<std::string>& command) {
+                                                               const std::optional<std::string>& command) {
     const auto id = UUID::random();
     auto started = TerminalSession::start({.shell = loginShell(),
                                            .workingDirectory = opening.workingDirectory,

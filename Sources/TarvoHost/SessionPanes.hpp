@@ -59,8 +59,8 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     MCPSurfaceCloseOutcome closeSession(const UUID& id, const UUID& scope) override;
     std::optional<MCPCreatedSurface> createBit(const MCPCreateBitRequest& request) override;
 
-    /// Opens a terminal and types the command into its shell, if there is one. The error tells why not, in one
-    /// line; no process is left then.
+    /// Opens a terminal and types the command into its shell, if there is one. The error tells why not, in
+    /// one line; no process is left then.
     Result<OpenedTerminal, std::string> openTerminal(const TerminalOpening& opening,
                                                      const std::optional<std::string>& command);
     void openPreview(const MCPCreatedSurface& canvas, const AgentSurfaceProvenance& provenance);

@@ -26,10 +26,12 @@ class AgentLauncherTests : public testing::Test {
                 "printf '%s\\n' \"$TARVO_AGENT_HOME\" \"$TARVO_SESSION_ID\" \"$PWD\" "
                 "\"$(printf %s \"$TARVO_SESSION_PROOF\" | wc -c)\" > $HOME/part; mv $HOME/part $HOME/claude; "
                 "sleep 1000");
-        program("shell", "stat -c %a $TARVO_AGENT_HOME/.fennimark/tarvo/mcp.local.json > $HOME/mode; exec /bin/sh");
+        program("shell",
+                "stat -c %a $TARVO_AGENT_HOME/.fennimark/tarvo/mcp.local.json > $HOME/mode; exec /bin/sh");
         ::setenv("PATH", (programs_.path().native() + ":/usr/bin:/bin").c_str(), 1);
         ::setenv("SHELL", (programs_ / "shell").c_str(), 1);
-        home_ = std::make_unique<RunningHost>(Host::Request{}, [this](const HostPaths& paths) { prepare(paths); });
+        home_ = std::make_unique<RunningHost>(Host::Request{},
+                                              [this](const HostPaths& paths) { prepare(paths); });
     }
     ~AgentLauncherTests() override {
         home_.reset();
@@ -42,7 +44,8 @@ class AgentLauncherTests : public testing::Test {
         ::chmod((programs_ / name).c_str(), 0755);
     }
     void prepare(const HostPaths& paths) {
-        EXPECT_TRUE(saveState(paths.workspaces(), WorkspaceList{{{here_, "Here", {}}, {there_, "There", {}}}, here_}));
+        EXPECT_TRUE(saveState(paths.workspaces(),
+                              WorkspaceList{{{here_, "Here", {}}, {there_, "There", {}}}, here_}));
         for (const auto* name : {"Ada", "Bob", "Cy", "Eve", "Max"}) agents_.push_back(agentNamed(name));
         agents_[0].defaultProviderID = agents_[1].defaultProviderID = "claude";
         agents_[2].defaultProviderID = "gemini";
@@ -82,8 +85,8 @@ TEST_F(AgentLauncherTests, StartsTheProviderAsTheAgentWithItsCredentialsThereFir
     EXPECT_EQ(session.command, "claude");
     EXPECT_EQ(session.provenance.agentName, "Eve");
     ASSERT_TRUE(eventually([&] { return !file("claude").empty(); }));
-    EXPECT_EQ(file("claude"), (home_->paths().agentHomes() / "Ada").native() + "\n" + session.sessionID.text() + "\n" +
-                                  directory("project") + "\n64\n");
+    EXPECT_EQ(file("claude"), (home_->paths().agentHomes() / "Ada").native() + "\n" +
+                                  session.sessionID.text() + "\n" + directory("project") + "\n64\n");
     EXPECT_EQ(file("mode"), "600\n");
 
     const auto listed = panes().at(0);
@@ -115,7 +118,8 @@ TEST_F(AgentLauncherTests, EveryRefusalLeavesNothingBehind) {
     auto& launching = home_->host().interfaces().launching;
     const auto unknown = launching.launchAgent({here_, UUID::random(), std::nullopt, {}});
     EXPECT_TRUE(std::holds_alternative<MCPAgentLaunchOutcome::AgentNotFound>(unknown.outcome));
-    const auto reason = [&](std::size_t agent, std::optional<std::string> where, std::optional<UUID> workspace = {}) {
+    const auto reason = [&](std::size_t agent, std::optional<std::string> where,
+                            std::optional<UUID> workspace = {}) {
         const auto outcome = launch(agent, std::move(where), workspace);
         const auto* failed = std::get_if<Failed>(&outcome.outcome);
         EXPECT_NE(failed, nullptr);
@@ -146,7 +150,8 @@ TEST_F(AgentLauncherTests, TwoAgentsNeverShareADirectory) {
     // At once, by two names, many times: one of them at most gets it.
     for (int round = 0; round < 5; ++round) {
         auto first = std::async(std::launch::async, [&] { return launch(0, project); });
-        auto second = std::async(std::launch::async, [&] { return launch(1, (programs_ / "alias").native()); });
+        auto second =
+            std::async(std::launch::async, [&] { return launch(1, (programs_ / "alias").native()); });
         const std::vector outcomes{first.get(), second.get()};
         std::vector<UUID> sessions;
         for (const auto& outcome : outcomes) {
@@ -188,7 +193,8 @@ TEST_F(AgentLauncherTests, SessionsAreToldAsTheyStandAndRetitled) {
     const auto id = std::get<Launched>(outcome.outcome).session.sessionID;
     const auto page = home_->agent("Cy").call("bit_page_create", {{"title", "Note"}, {"text", "x"}});
     const auto canvas = home_->agent("Cy").call("canvas_create", {{"title", "Drawing"}});
-    const auto plain = home_->agent("Cy").call("canvas_create", {{"title", "Unseen"}, {"attachPreview", false}});
+    const auto plain =
+        home_->agent("Cy").call("canvas_create", {{"title", "Unseen"}, {"attachPreview", false}});
     ASSERT_TRUE(page.isOk() && canvas.isOk() && plain.isOk());
     const auto interfaces = home_->host().interfaces();
     const auto sessions = interfaces.sessions.sessions(here_);
@@ -205,7 +211,8 @@ TEST_F(AgentLauncherTests, SessionsAreToldAsTheyStandAndRetitled) {
 
     using Retitled = MCPSessionRetitleOutcome::Retitled;
     const auto pageID = *UUID::parse(page.value["id"].get<std::string>());
-    for (const auto& [target, previous] : {std::pair(id, "Ada"), {pageID, "Note"}, {sessions[2].id, "Drawing"}}) {
+    for (const auto& [target, previous] :
+         {std::pair(id, "Ada"), {pageID, "Note"}, {sessions[2].id, "Drawing"}}) {
         const auto retitled = interfaces.retitling.retitleSession({here_, target, "New"});
         EXPECT_EQ(std::get<Retitled>(retitled.outcome), (Retitled{previous, "New"}));
         EXPECT_TRUE(std::holds_alternative<MCPSessionRetitleOutcome::OutOfScope>(
@@ -232,7 +239,8 @@ TEST_F(AgentLauncherTests, AShellIsListedWhereItHasGone) {
     const auto moved = launch(3, directory("start"), there_);
     const auto movedID = std::get<Launched>(moved.outcome).session.sessionID;
     auto& sessions = home_->host().interfaces().sessions;
-    EXPECT_TRUE(eventually([&] { return sessions.session(movedID)->workingDirectory == directory("elsewhere"); }));
+    EXPECT_TRUE(
+        eventually([&] { return sessions.session(movedID)->workingDirectory == directory("elsewhere"); }));
     EXPECT_EQ(sessions.session(id)->workingDirectory, directory("project"));
 }
 

@@ -38,8 +38,9 @@ TEST(AttachFrameTests, AreReadWhateverThePiecesAndRefusedOutsideTheLimits) {
         }
         EXPECT_EQ(read, frames);
     }
-    for (const std::string hostile : {std::string("\x11\x00\x01\x00\x01", 5), std::string("\x11\xff\xff\xff\xff", 5),
-                                      std::string("\x00\x00\x00\x00\x00", 5), std::string("GET / HTTP/1.1")}) {
+    for (const std::string hostile :
+         {std::string("\x11\x00\x01\x00\x01", 5), std::string("\x11\xff\xff\xff\xff", 5),
+          std::string("\x00\x00\x00\x00\x00", 5), std::string("GET / HTTP/1.1")}) {
         AttachFrameReader reader;
         std::string_view part = hostile;
         EXPECT_FALSE(reader.next(part));
@@ -157,7 +158,8 @@ TEST_F(AttachServerTests, WhatCannotBeJoinedIsRefusedInWords) {
     EXPECT_TRUE(running_.agent().call("bit_page_create", {{"title", "Note"}}).isOk());
     session("Twice");
     session("Twice");
-    EXPECT_NE(join("none").payload(Kind::ended).find("No session has the id or title \"none\""), std::string::npos);
+    EXPECT_NE(join("none").payload(Kind::ended).find("No session has the id or title \"none\""),
+              std::string::npos);
     EXPECT_NE(join("Note").payload(Kind::ended).find("is no terminal"), std::string::npos);
     EXPECT_NE(join("Twice").payload(Kind::ended).find("Several sessions"), std::string::npos);
     // Whoever does not speak the protocol is sent away and takes nobody else along.

@@ -137,7 +137,8 @@ TEST_F(WindowTests, EveryFocusOutcomeOccurs) {
     EXPECT_EQ(std::get<Focus::Focused>(focus(one).outcome).title, "One");
     EXPECT_TRUE(shown()["grid"][0][0]["isSelected"].get<bool>());
     auto& focusing = running_.host().interfaces().focusing;
-    EXPECT_TRUE(std::holds_alternative<Focus::NotABrowserWindow>(focusing.focusBrowserWindow({here_, one}).outcome));
+    EXPECT_TRUE(
+        std::holds_alternative<Focus::NotABrowserWindow>(focusing.focusBrowserWindow({here_, one}).outcome));
     const auto browser = running_.agent().call("browser_open_window", {{"title", "Web"}});
     ASSERT_TRUE(browser.isOk()) << browser;
     const auto id = *UUID::parse(browser.value["windowId"].get<std::string>());

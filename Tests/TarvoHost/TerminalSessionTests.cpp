@@ -111,7 +111,8 @@ TEST_F(TerminalSessionTests, EveryReaderGetsTheOutputWithoutAGapOrIsToldOfIt) {
     const auto sleeper = session->subscribe();
     ASSERT_TRUE(session->resize(17, 71));
     EXPECT_FALSE(session->resize(0, 80) || session->resize(24, 1 << 20));
-    ASSERT_TRUE(session->type("stty size; head -c 3000000 /dev/zero | tr '\\0' x; echo after-$((40 + 2)); exit\n"));
+    ASSERT_TRUE(
+        session->type("stty size; head -c 3000000 /dev/zero | tr '\\0' x; echo after-$((40 + 2)); exit\n"));
     std::string seen;
     std::uint64_t missed = 0;
     const auto take = [&](TerminalFeed& feed) {
