@@ -12,6 +12,8 @@ build/bench/bin/BridgeBenchmark
 printf '\n'
 build/bench/bin/HostBenchmark
 printf '\n'
+build/bench/bin/LaunchBenchmark
+printf '\n'
 build/bench/bin/JSONBenchmark --benchmark_min_time=0.5
 printf '\n'
 build/bench/bin/ConfigurationBenchmark --benchmark_min_time=0.5

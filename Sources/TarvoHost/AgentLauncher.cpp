@@ -70,9 +70,9 @@ Result<Path, std::string> AgentLauncher::workingDirectory(const MCPAgentLaunchRe
         return failure("The working directory " + text + " is not an absolute path.");
     std::error_code failed;
     const auto resolved = std::filesystem::canonical(directory, failed);
-    if (failed) return failure("The working directory " + text + " cannot be used: " + failed.message() + ".");
-    if (!directoryExists(resolved))
-        return failure("The working directory " + text + " is not a directory.");
+    if (failed)
+        return failure("The working directory " + text + " cannot be used: " + failed.message() + ".");
+    if (!directoryExists(resolved)) return failure("The working directory " + text + " is not a directory.");
     if (::access(resolved.c_str(), X_OK) != 0)
         return failure("The working directory " + text + " may not be entered.");
     return resolved;
@@ -90,7 +90,8 @@ Result<void, std::string> AgentLauncher::bringConfiguration(const Path& director
     std::string unwritten;
     for (const auto& outcome : *outcomes) {
         for (const auto& path : outcome.failed) {
-            if (unwritten.find(path) == std::string::npos) unwritten += (unwritten.empty() ? "" : ", ") + path;
+            if (unwritten.find(path) == std::string::npos)
+                unwritten += (unwritten.empty() ? "" : ", ") + path;
         }
     }
     if (unwritten.empty()) return {};
@@ -99,7 +100,9 @@ Result<void, std::string> AgentLauncher::bringConfiguration(const Path& director
 }
 
 MCPAgentLaunchOutcome AgentLauncher::launchAgent(const MCPAgentLaunchRequest& request) {
-    const auto failed = [](std::string reason) { return LaunchOutcome{LaunchOutcome::Failed{std::move(reason)}}; };
+    const auto failed = [](std::string reason) {
+        return LaunchOutcome{LaunchOutcome::Failed{std::move(reason)}};
+    };
     const auto agent = parts_.directory.agent(request.agentID);
     if (!agent) return {LaunchOutcome::AgentNotFound{}};
     const auto& pinned = agent->workspaceID;
@@ -122,8 +125,10 @@ MCPAgentLaunchOutcome AgentLauncher::launchAgent(const MCPAgentLaunchRequest& re
 MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCPAgentLaunchRequest& request,
                                                 const AgentRosterRecord& agent, const Path& agentHome) {
     if (auto provided = parts_.credentials.provide(agent.id, agentHome); !provided)
-        return {LaunchOutcome::Failed{agent.name + "'s credentials could not be written: " + provided.error() + "."}};
-    if (auto brought = bringConfiguration(directory); !brought) return {LaunchOutcome::Failed{brought.error()}};
+        return {LaunchOutcome::Failed{agent.name +
+                                      "'s credentials could not be written: " + provided.error() + "."}};
+    if (auto brought = bringConfiguration(directory); !brought)
+        return {LaunchOutcome::Failed{brought.error()}};
     MCPLaunchedAgentSession session;
     if (agent.defaultProviderID) {
         if (auto command = parts_.providers.launchCommand(*agent.defaultProviderID)) {

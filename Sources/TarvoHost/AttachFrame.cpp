@@ -23,7 +23,8 @@ bool AttachFrame::isKind(std::uint8_t number) {
         case Kind::output:
         case Kind::dropped:
         case Kind::notice:
-        case Kind::ended: return true;
+        case Kind::ended:
+            return true;
     }
     return false;
 }

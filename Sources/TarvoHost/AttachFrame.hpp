@@ -11,9 +11,9 @@
 
 namespace tarvo {
 
-/// What a person's terminal and a host say to each other while one is joined to a session. On the wire a frame
-/// is its kind, one byte, the length of its payload, four bytes with the most significant first, and the
-/// payload.
+/// What a person's terminal and a host say to each other while one is joined to a session. On the wire a
+/// frame is its kind, one byte, the length of its payload, four bytes with the most significant first, and
+/// the payload.
 struct AttachFrame {
     enum class Kind : std::uint8_t {
         // To the host.
@@ -69,8 +69,8 @@ inline constexpr auto wire<AttachJoined> = record(required("id", &AttachJoined::
 /// Puts frames together from bytes as they come, in pieces of any size. Holds one frame at most.
 class AttachFrameReader {
   public:
-    /// Takes bytes from the front of `bytes` until a frame is whole or none are left. Gives the frame, if there
-    /// is one; the error is a sentence, and nothing more can be read after it.
+    /// Takes bytes from the front of `bytes` until a frame is whole or none are left. Gives the frame, if
+    /// there is one; the error is a sentence, and nothing more can be read after it.
     Result<std::optional<AttachFrame>, std::string> next(std::string_view& bytes);
 
   private:

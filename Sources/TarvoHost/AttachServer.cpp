@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -26,6 +25,14 @@ constexpr std::chrono::milliseconds tick{100};
 /// For the other side to take what is still to be said once the host stops.
 constexpr std::chrono::milliseconds farewellTime{1000};
 constexpr std::size_t shortestPrefix = 4;
+
+/// A size that no terminal can have, as of a person's terminal that has none, changes nothing.
+void resize(TerminalSession& terminal, const AttachSize& size) {
+    const auto side = [](std::int64_t length) {
+        return static_cast<int>(std::clamp<std::int64_t>(length, 0, 1 << 20));
+    };
+    (void)terminal.resize(side(size.rows), side(size.columns));
+}
 
 std::string upperCase(std::string text) {
     for (auto& c : text) {
@@ -97,8 +104,7 @@ bool AttachServer::Connection::send(Kind kind, std::string payload) {
     const std::lock_guard turn(sending_);
     auto until = SteadyClock::time_point::max();
     for (std::string_view left = bytes; !left.empty();) {
-        const auto count =
-            ::send(socket_.number(), left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto count = ::send(socket_.number(), left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count > 0) left.remove_prefix(static_cast<std::size_t>(count));
         if (count >= 0 || errno == EINTR) continue;
         if (isStopping_ && until == SteadyClock::time_point::max()) until = SteadyClock::now() + farewellTime;
@@ -136,10 +142,10 @@ Result<std::shared_ptr<TerminalSession>, std::string> AttachServer::Connection::
     const auto pane = server_.find(asked->session);
     if (!pane) return failure(pane.error());
     auto terminal = server_.panes_.terminal(pane->id);
-    if (!terminal) return failure("\"" + pane->title + "\" is no terminal, and only terminals can be joined.");
-    // A terminal without a size keeps the one that it has.
-    (void)terminal->resize(static_cast<int>(std::clamp<std::int64_t>(asked->size.rows, 0, 1 << 20)),
-                           static_cast<int>(std::clamp<std::int64_t>(asked->size.columns, 0, 1 << 20)));
+    if (!terminal && pane->isTerminal()) return failure("\"" + pane->title + "\" has just been closed.");
+    if (!terminal)
+        return failure("\"" + pane->title + "\" is no terminal, and only terminals can be joined.");
+    resize(*terminal, asked->size);
     if (!send(Kind::joined, encodeJSON(AttachJoined{pane->id.text(), pane->title})))
         return failure(std::string("The terminal is gone."));
     return terminal;
@@ -184,11 +190,7 @@ void AttachServer::Connection::handle(const AttachFrame& frame, TerminalSession&
             send(Kind::notice, "Not all was typed: " + typed.error() + ".");
     } else if (frame.kind == Kind::resize) {
         const auto size = decodeJSON<AttachSize>(frame.payload);
-        const auto side = [](std::int64_t length) {
-            return static_cast<int>(std::clamp<std::int64_t>(length, 0, 1 << 20));
-        };
-        // One that no terminal can have changes nothing.
-        if (size) (void)terminal.resize(side(size->rows), side(size->columns));
+        if (size) resize(terminal, *size);
     }
 }
 
@@ -269,7 +271,8 @@ Result<void, std::string> AttachServer::listen(const std::filesystem::path& sock
 
 void AttachServer::acceptUntilStopped() {
     while (true) {
-        std::array<pollfd, 2> watched{pollfd{listener_.number(), POLLIN, 0}, pollfd{stop_.number(), POLLIN, 0}};
+        std::array<pollfd, 2> watched{pollfd{listener_.number(), POLLIN, 0},
+                                      pollfd{stop_.number(), POLLIN, 0}};
         ::poll(watched.data(), watched.size(), 1000);
         if (watched[1].revents != 0) return;
         removeEnded();

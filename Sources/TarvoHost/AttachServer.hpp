@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>

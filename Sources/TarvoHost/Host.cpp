@@ -101,6 +101,11 @@ Result<std::unique_ptr<Host>, std::string> Host::start(Request request) {
 Host::Host(std::unique_ptr<Rooms> rooms) : rooms_(std::move(rooms)) {}
 Host::~Host() = default;
 
+HostInterfaces Host::interfaces() const {
+    return {*rooms_->launcher,  *rooms_->arranger, *rooms_->sessions,
+            *rooms_->keyWindow, *rooms_->sessions, *rooms_->sessions};
+}
+
 std::uint16_t Host::port() const {
     return rooms_->port;
 }

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "MCP/Tools/MCPOrchestrating.hpp"
+#include "MCP/Tools/MCPRepositoryReading.hpp"
+#include "MCP/Tools/MCPSessionReading.hpp"
 #include "Platform/Result.hpp"
 #include "Platform/Time.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
@@ -12,6 +15,16 @@
 #include "TarvoHost/StateFile.hpp"
 
 namespace tarvo {
+
+/// What the tools on sessions are served by. As long as the host.
+struct HostInterfaces {
+    MCPAgentLaunching& launching;
+    MCPPaneArranging& arranging;
+    MCPSessionRetitling& retitling;
+    MCPSurfaceFocusing& focusing;
+    MCPSessionReading& sessions;
+    MCPRepositoryReading& repositories;
+};
 
 /// The headless host: everything that agents reach through the bridge, run for real on this machine.
 class Host {
@@ -35,6 +48,7 @@ class Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    [[nodiscard]] HostInterfaces interfaces() const;
     [[nodiscard]] std::uint16_t port() const;
     /// What was found at the start that a person should know.
     [[nodiscard]] const HostNotices& notices() const;

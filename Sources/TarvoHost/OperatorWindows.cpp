@@ -83,7 +83,8 @@ Result<OperatorLines, std::string> OperatorWindows::change(const OperatorRequest
         state.workspaceID.reset();
         state.selectedPaneID.reset();
     });
-    if (!wasOpen) return failure(std::string("The window is not open. Open it with tarvo window open WORKSPACE."));
+    if (!wasOpen)
+        return failure(std::string("The window is not open. Open it with tarvo window open WORKSPACE."));
     if (closes) return said("The window is closed. How its workspaces are arranged is kept.");
     return said(raises ? "The window is in front." : "The window is in the background.");
 }

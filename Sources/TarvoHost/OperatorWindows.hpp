@@ -20,10 +20,9 @@ struct WindowPaneListing {
 };
 
 template <>
-inline constexpr auto wire<WindowPaneListing> = record(required("id", &WindowPaneListing::id),
-                                                       required("title", &WindowPaneListing::title),
-                                                       required("type", &WindowPaneListing::type),
-                                                       defaulted("isSelected", &WindowPaneListing::isSelected));
+inline constexpr auto wire<WindowPaneListing> = record(
+    required("id", &WindowPaneListing::id), required("title", &WindowPaneListing::title),
+    required("type", &WindowPaneListing::type), defaulted("isSelected", &WindowPaneListing::isSelected));
 
 /// The window with what it shows.
 struct WindowListing {

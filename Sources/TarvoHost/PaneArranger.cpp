@@ -17,23 +17,23 @@ std::vector<UUID> idsOf(const std::vector<OpenPane>& panes) {
 
 std::vector<UUID> named(const MCPArrangeOperation& asked) {
     using Operation = MCPArrangeOperation;
-    return std::visit(
-        overloaded{[](const Operation::Swap& swap) { return std::vector{swap.sessionID, swap.withSessionID}; },
-                   [](const Operation::Solo& solo) { return std::vector{solo.sessionID}; },
-                   [](const Operation::Grid&) { return std::vector<UUID>(); },
-                   [](const Operation::Restore&) { return std::vector<UUID>(); }},
-        asked.operation);
+    return std::visit(overloaded{[](const Operation::Swap& swap) {
+                                     return std::vector{swap.sessionID, swap.withSessionID};
+                                 },
+                                 [](const Operation::Solo& solo) { return std::vector{solo.sessionID}; },
+                                 [](const Operation::Grid&) { return std::vector<UUID>(); },
+                                 [](const Operation::Restore&) { return std::vector<UUID>(); }},
+                      asked.operation);
 }
 
 std::optional<PaneLayout> changed(const PaneLayout& layout, const MCPArrangeOperation& asked) {
     using Operation = MCPArrangeOperation;
     return std::visit(
-        overloaded{[&](const Operation::Swap& swap) {
-                       return layout.swapping(swap.sessionID, swap.withSessionID);
-                   },
-                   [&](const Operation::Solo& solo) { return layout.showingAlone(solo.sessionID); },
-                   [&](const Operation::Grid& grid) { return layout.inColumns(grid.columns); },
-                   [&](const Operation::Restore&) { return std::optional(layout.restored()); }},
+        overloaded{
+            [&](const Operation::Swap& swap) { return layout.swapping(swap.sessionID, swap.withSessionID); },
+            [&](const Operation::Solo& solo) { return layout.showingAlone(solo.sessionID); },
+            [&](const Operation::Grid& grid) { return layout.inColumns(grid.columns); },
+            [&](const Operation::Restore&) { return std::optional(layout.restored()); }},
         asked.operation);
 }
 
@@ -46,7 +46,8 @@ MCPArrangeOutcome PaneArranger::arrangePanes(const MCPArrangeRequest& request) {
     for (const auto& id : named(request.operation)) {
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
         const auto elsewhere = panes_.find(id);
-        if (elsewhere && elsewhere->workspaceID != request.workspaceID) return {ArrangeOutcome::OutOfScope{id}};
+        if (elsewhere && elsewhere->workspaceID != request.workspaceID)
+            return {ArrangeOutcome::OutOfScope{id}};
         return {ArrangeOutcome::PaneNotFound{id}};
     }
     std::optional<PaneLayout> arranged;
@@ -70,12 +71,14 @@ std::string PaneArranger::description(const PaneLayout& layout, const std::vecto
     };
     std::string text;
     if (const auto* swap = std::get_if<MCPArrangeOperation::Swap>(&operation.operation))
-        text = fmt::format("{} and {} have changed places. ", title(swap->sessionID), title(swap->withSessionID));
+        text = fmt::format("{} and {} have changed places. ", title(swap->sessionID),
+                           title(swap->withSessionID));
     const auto width = layout.grid().size();
-    const auto grid = fmt::format("{} pane{} in {} column{}", panes.size(), panes.size() == 1 ? "" : "s", width,
-                                  width == 1 ? "" : "s");
+    const auto grid = fmt::format("{} pane{} in {} column{}", panes.size(), panes.size() == 1 ? "" : "s",
+                                  width, width == 1 ? "" : "s");
     if (layout.solo)
-        return fmt::format("{}{} is shown full-bleed; behind it the grid has {}.", text, title(*layout.solo), grid);
+        return fmt::format("{}{} is shown full-bleed; behind it the grid has {}.", text, title(*layout.solo),
+                           grid);
     return fmt::format("{}The workspace shows {}.", text, grid);
 }
 

@@ -5,10 +5,14 @@ namespace tarvo {
 std::string OpenPane::sessionType() const {
     switch (kind) {
         case PaneKind::shell:
-        case PaneKind::agent: return "terminal";
-        case PaneKind::note: return "bit";
-        case PaneKind::canvasPreview: return "canvasPreview";
-        case PaneKind::browser: return "browser";
+        case PaneKind::agent:
+            return "terminal";
+        case PaneKind::note:
+            return "bit";
+        case PaneKind::canvasPreview:
+            return "canvasPreview";
+        case PaneKind::browser:
+            return "browser";
     }
     return {};
 }

@@ -61,12 +61,12 @@ struct PaneListing {
 };
 
 template <>
-inline constexpr auto wire<PaneListing> = record(
-    required("id", &PaneListing::id), required("kind", &PaneListing::kind),
-    required("title", &PaneListing::title), required("workspaceID", &PaneListing::workspaceID),
-    required("createdBy", &PaneListing::createdBy), required("createdAtMS", &PaneListing::createdAtMS),
-    required("isRunning", &PaneListing::isRunning),
-    absentWhenEmpty("workingDirectory", &PaneListing::workingDirectory),
-    absentWhenEmpty("agent", &PaneListing::agent), absentWhenEmpty("status", &PaneListing::status));
+inline constexpr auto wire<PaneListing> =
+    record(required("id", &PaneListing::id), required("kind", &PaneListing::kind),
+           required("title", &PaneListing::title), required("workspaceID", &PaneListing::workspaceID),
+           required("createdBy", &PaneListing::createdBy), required("createdAtMS", &PaneListing::createdAtMS),
+           required("isRunning", &PaneListing::isRunning),
+           absentWhenEmpty("workingDirectory", &PaneListing::workingDirectory),
+           absentWhenEmpty("agent", &PaneListing::agent), absentWhenEmpty("status", &PaneListing::status));
 
 }  // namespace tarvo

@@ -27,10 +27,14 @@ std::filesystem::path loginShell() {
 std::string wordForPerson(PaneKind kind) {
     switch (kind) {
         case PaneKind::shell:
-        case PaneKind::agent: return "terminal";
-        case PaneKind::note: return "bit page";
-        case PaneKind::canvasPreview: return "canvas preview";
-        case PaneKind::browser: return "browser window";
+        case PaneKind::agent:
+            return "terminal";
+        case PaneKind::note:
+            return "bit page";
+        case PaneKind::canvasPreview:
+            return "canvas preview";
+        case PaneKind::browser:
+            return "browser window";
     }
     return {};
 }
@@ -71,7 +75,7 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
 }
 
 Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpening& opening,
-                                                              const std::optional<std::string>& command) {
+                                                               const std::optional<std::string>& command) {
     const auto id = UUID::random();
     auto started = TerminalSession::start({.shell = loginShell(),
                                            .workingDirectory = opening.workingDirectory,
@@ -82,12 +86,6 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
     // What is not on record could outlive a host that dies, so it is not kept.
     if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text()}); !recorded)
         return failure("A terminal session could not be recorded: " + recorded.error() + ".");
-    if (command) {
-        if (auto typed = terminal->type(*command + "\n"); !typed) {
-            end(terminal);
-            return failure("The command could not be given to the shell: " + typed.error() + ".");
-        }
-    }
     const auto agent = directory_.agent(opening.agentID);
     std::unique_lock lock(mutex_);
     if (isClosed_) {
@@ -108,7 +106,15 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
                                       .workingDirectory = resolvedPath(opening.workingDirectory),
                                       .process = terminal->identity()},
                             .terminal = terminal});
-    return OpenedTerminal{id, std::move(title)};
+    lock.unlock();
+    // Only now: what it starts may call at once, and is known by its pane.
+    const auto typed = command ? terminal->type(*command + "\n") : Result<void, std::string>();
+    if (typed) return OpenedTerminal{id, std::move(title)};
+    lock.lock();
+    panes_.erase(id);
+    lock.unlock();
+    end(terminal);
+    return failure("The command could not be given to the shell: " + typed.error() + ".");
 }
 
 std::optional<MCPCreatedSurface> SessionPanes::createSession(const MCPCreateSessionRequest& request) {
@@ -233,6 +239,14 @@ bool SessionPanes::holds(pid_t process) const {
         // The shell's number stays with whatever it was replaced by.
         return process == shell || std::any_of(below.begin(), below.end(), isIt) ||
                hasEnvironmentEntry(process, markerOf(entry.first));
+    });
+}
+
+bool SessionPanes::runsAs(const UUID& agentID) const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
+        const auto& [id, pane] = entry;
+        return pane.sight.agentID == agentID && pane.terminal && pane.terminal->isRunning();
     });
 }
 

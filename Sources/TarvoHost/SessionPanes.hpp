@@ -59,8 +59,8 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     MCPSurfaceCloseOutcome closeSession(const UUID& id, const UUID& scope) override;
     std::optional<MCPCreatedSurface> createBit(const MCPCreateBitRequest& request) override;
 
-    /// Opens a terminal and types the command into its shell, if there is one. The error tells why not, in one
-    /// line; no process is left then.
+    /// Opens a terminal and types the command into its shell, if there is one. The error tells why not, in
+    /// one line; no process is left then.
     Result<OpenedTerminal, std::string> openTerminal(const TerminalOpening& opening,
                                                      const std::optional<std::string>& command);
     void openPreview(const MCPCreatedSurface& canvas, const AgentSurfaceProvenance& provenance);
@@ -72,6 +72,8 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     [[nodiscard]] std::optional<UUID> workspace(const UUID& sessionID) const;
     /// Whether the process runs in one of the terminal sessions.
     [[nodiscard]] bool holds(pid_t process) const;
+    /// Whether a terminal session runs as the agent: its shell has the agent's credentials.
+    [[nodiscard]] bool runsAs(const UUID& agentID) const;
     [[nodiscard]] std::optional<std::string> title(const UUID& sessionID) const;
     /// The terminal of a session; a null pointer when it has none. It may be ended meanwhile.
     [[nodiscard]] std::shared_ptr<TerminalSession> terminal(const UUID& sessionID) const;

@@ -106,9 +106,8 @@ Result<void, std::string> TerminalSession::type(std::string_view text, std::chro
     const auto until = SteadyClock::now() + patience;
     const auto size = text.size();
     const auto tooLate = [&] {
-        return failure("nothing in the terminal reads what is typed: " +
-                       std::to_string(size - text.size()) + " of " + std::to_string(size) +
-                       " bytes were typed");
+        return failure("nothing in the terminal reads what is typed: " + std::to_string(size - text.size()) +
+                       " of " + std::to_string(size) + " bytes were typed");
     };
     // Whole texts follow each other, also from several threads.
     const std::unique_lock turn(typing_, until);
@@ -171,9 +170,9 @@ void TerminalSession::drain() {
     int lateReads = 0;
     while (true) {
         // A negative number is passed over.
-        std::array<pollfd, 3> watched{
-            pollfd{terminal_.number(), POLLIN, 0}, pollfd{stop_.number(), POLLIN, 0},
-            pollfd{isShellOver ? -1 : shell_.endDescriptor().number(), POLLIN, 0}};
+        std::array<pollfd, 3> watched{pollfd{terminal_.number(), POLLIN, 0},
+                                      pollfd{stop_.number(), POLLIN, 0},
+                                      pollfd{isShellOver ? -1 : shell_.endDescriptor().number(), POLLIN, 0}};
         ::poll(watched.data(), watched.size(), -1);
         const bool hasOutput = watched[0].revents != 0;
         if (hasOutput && !readSome()) break;

@@ -21,8 +21,8 @@ namespace tarvo {
 
 /// Some of what a terminal put out.
 struct TerminalOutput {
-    /// How many bytes the terminal had put out before these. More than the end of the last ones received: what
-    /// lies between was dropped.
+    /// How many bytes the terminal had put out before these. More than the end of the last ones received:
+    /// what lies between was dropped.
     std::uint64_t offset = 0;
     std::string bytes;
 };
@@ -55,9 +55,10 @@ class TerminalSession {
     /// A reader of its own from now on; a slow one loses what is oldest and holds nobody up.
     [[nodiscard]] std::shared_ptr<TerminalFeed> subscribe();
 
-    /// Types into the terminal. Waits while it takes nothing, because nothing in it reads, but not longer than
-    /// `patience`; the error then tells how much was typed.
-    Result<void, std::string> type(std::string_view text, std::chrono::milliseconds patience = typingPatience);
+    /// Types into the terminal. Waits while it takes nothing, because nothing in it reads, but not longer
+    /// than `patience`; the error then tells how much was typed.
+    Result<void, std::string> type(std::string_view text,
+                                   std::chrono::milliseconds patience = typingPatience);
     /// Both from 1 to 10000; what runs in the terminal is told.
     Result<void, std::string> resize(int rows, int columns);
     /// Ends the shell with everything started in it, and the feeds.

@@ -34,11 +34,12 @@ struct WindowState {
 };
 
 template <>
-inline constexpr auto wire<WindowState> =
-    record(defaulted("isOpen", &WindowState::isOpen), defaulted("isKey", &WindowState::isKey),
-           absentWhenEmpty("workspaceID", &WindowState::workspaceID),
-           absentWhenEmpty("selectedPaneID", &WindowState::selectedPaneID),
-           defaulted("layouts", &WindowState::layouts));
+inline constexpr auto wire<WindowState> = record(defaulted("isOpen", &WindowState::isOpen),
+                                                 defaulted("isKey", &WindowState::isKey),
+                                                 absentWhenEmpty("workspaceID", &WindowState::workspaceID),
+                                                 absentWhenEmpty("selectedPaneID",
+                                                                 &WindowState::selectedPaneID),
+                                                 defaulted("layouts", &WindowState::layouts));
 
 /// Keeps the window's state across restarts. Any thread may call.
 class WindowStore {

@@ -44,7 +44,9 @@ class RawTerminal {
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
 
-    [[nodiscard]] static bool isThere() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+    [[nodiscard]] static bool isThere() {
+        return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+    }
     [[nodiscard]] static AttachSize size() {
         winsize size{};
         ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
@@ -76,7 +78,9 @@ class RawTerminal {
         constexpr std::chrono::milliseconds patience{500};
         // What a program in the session may have switched on: the other screen, reports of the mouse and of
         // pastes, a hidden cursor, colours.
-        show("\x1b[?1049l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1l\x1b>\x1b[?25h\x1b[0m\r\n");
+        show(
+            "\x1b[?1049l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1l\x1b>\x1b[?25h\x1b["
+            "0m\r\n");
         const auto until = std::chrono::steady_clock::now() + patience;
         while (write() && !unshown_.empty() && std::chrono::steady_clock::now() < until) {
             pollfd watched{output(), POLLOUT, 0};
@@ -110,7 +114,9 @@ class Attachment {
             std::array<pollfd, 4> watched{
                 pollfd{takesInput ? STDIN_FILENO : -1, POLLIN, 0},
                 pollfd{client_.descriptor(),
-                       static_cast<short>((takesOutput ? POLLIN : 0) | (client_.unsentBytes() > 0 ? POLLOUT : 0)), 0},
+                       static_cast<short>((takesOutput ? POLLIN : 0) |
+                                          (client_.unsentBytes() > 0 ? POLLOUT : 0)),
+                       0},
                 pollfd{terminal_.unshownBytes() > 0 ? terminal_.output() : -1, POLLOUT, 0},
                 pollfd{signals_.number(), POLLIN, 0}};
             if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
@@ -177,15 +183,22 @@ class Attachment {
                                ". Ctrl-] leaves it and lets it go on.\r\n");
                 break;
             }
-            case Kind::output: terminal_.show(frame.payload); break;
+            case Kind::output:
+                terminal_.show(frame.payload);
+                break;
             case Kind::dropped:
                 terminal_.tell(frame.payload + " bytes of output are left out here: they came too fast");
                 break;
-            case Kind::notice: terminal_.tell(frame.payload); break;
-            case Kind::ended: leave(frame.payload, hasJoined_ ? succeeded : failed); break;
+            case Kind::notice:
+                terminal_.tell(frame.payload);
+                break;
+            case Kind::ended:
+                leave(frame.payload, hasJoined_ ? succeeded : failed);
+                break;
             case Kind::join:
             case Kind::input:
-            case Kind::resize: break;
+            case Kind::resize:
+                break;
         }
     }
 

@@ -12,7 +12,7 @@ using printing::plain;
 void printSurfaces(const HostStatus& status) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& pane : status.panes) {
-        const auto state = pane.kind == "terminal" ? (pane.isRunning ? "running" : "exited") : "stored";
+        const auto state = pane.kind == "bit page" ? "stored" : pane.status;
         rows.push_back({pane.kind, plain(pane.title), state, plain(pane.createdBy), pane.id});
     }
     for (const auto& window : status.browserWindows) {

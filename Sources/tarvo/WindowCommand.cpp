@@ -29,7 +29,8 @@ void printWindow(const WindowListing& window) {
         for (const auto& pane : window.grid[column]) {
             std::string marks = pane.isSelected ? "selected" : "";
             if (pane.id == window.solo) marks += marks.empty() ? "alone" : ", alone";
-            rows.push_back({number, printing::plain(pane.title), pane.type, marks.empty() ? "-" : marks, pane.id});
+            rows.push_back(
+                {number, printing::plain(pane.title), pane.type, marks.empty() ? "-" : marks, pane.id});
         }
     }
     printing::table({"COLUMN", "TITLE", "TYPE", "SHOWN", "ID"}, rows, "It has no panes.");
@@ -40,8 +41,8 @@ int showWindow(const HostPaths& paths, bool json) {
 }
 
 int changeWindow(const HostPaths& paths, const std::string& verb, const std::string& workspace) {
-    return printing::report(OperatorClient(paths).ask<OperatorLines>(
-        {.operation = "window." + verb, .workspace = workspace}));
+    return printing::report(
+        OperatorClient(paths).ask<OperatorLines>({.operation = "window." + verb, .workspace = workspace}));
 }
 
 }  // namespace

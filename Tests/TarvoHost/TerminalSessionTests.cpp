@@ -92,6 +92,57 @@ TEST_F(TerminalSessionTests, LeavesNothingBehindHoweverItWasStarted) {
     EXPECT_TRUE(other->isRunning());
 }
 
+TEST_F(TerminalSessionTests, TypingWhereNobodyReadsEndsInTime) {
+    const auto session = start("M=1");
+    ASSERT_TRUE(session->type("stty raw -echo; kill -STOP $$\n"));
+    // The terminal's own room fills up first.
+    const std::string text(64 << 10, 'x');
+    Result<void, std::string> typed;
+    for (int i = 0; i < 100 && typed; ++i) typed = session->type(text, std::chrono::milliseconds(50));
+    ASSERT_FALSE(typed);
+    EXPECT_NE(typed.error().find("nothing in the terminal reads"), std::string::npos) << typed.error();
+}
+
+TEST_F(TerminalSessionTests, EveryReaderGetsTheOutputWithoutAGapOrIsToldOfIt) {
+    auto session = start("M=1");
+    ASSERT_TRUE(session->type("echo before-$((40 + 2))\n"));
+    ASSERT_TRUE(eventually([&] { return session->recentOutput().find("before-42") != std::string::npos; }));
+    const auto reader = session->subscribe();
+    const auto sleeper = session->subscribe();
+    ASSERT_TRUE(session->resize(17, 71));
+    EXPECT_FALSE(session->resize(0, 80) || session->resize(24, 1 << 20));
+    ASSERT_TRUE(
+        session->type("stty size; head -c 3000000 /dev/zero | tr '\\0' x; echo after-$((40 + 2)); exit\n"));
+    std::string seen;
+    std::uint64_t missed = 0;
+    const auto take = [&](TerminalFeed& feed) {
+        seen.clear();
+        missed = 0;
+        std::optional<std::uint64_t> expected;
+        while (true) {
+            const auto output = feed.receive(std::chrono::seconds(20));
+            if (!output) return feed.isClosed();
+            if (expected) missed += output->offset - *expected;
+            expected = output->offset + output->bytes.size();
+            seen += output->bytes;
+        }
+    };
+    EXPECT_TRUE(take(*reader));
+    EXPECT_NE(seen.find("before-42"), std::string::npos);
+    EXPECT_NE(seen.find("17 71"), std::string::npos);
+    EXPECT_NE(seen.find("after-42"), std::string::npos);
+    const auto whole = seen.size() + missed;
+    // One that slept through it all lost some, and knows how much; the last word it has.
+    EXPECT_TRUE(take(*sleeper));
+    EXPECT_EQ(seen.size() + missed, whole);
+    EXPECT_NE(seen.find("after-42"), std::string::npos);
+    // Whoever comes late finds the end.
+    EXPECT_TRUE(take(*session->subscribe()));
+    EXPECT_NE(seen.find("after-42"), std::string::npos);
+    session->end();
+    EXPECT_FALSE(session->isRunning());
+}
+
 TEST_F(TerminalSessionTests, WhatCannotStartIsTold) {
     TerminalSession::Request request{"/no/such/shell", directory_.path(), {}, "M=1"};
     const auto missing = TerminalSession::start(request);
