@@ -206,7 +206,7 @@ std::optional<std::string> RosterKeeper::removalRefusal(const UUID& id) const {
 
 Result<RosterKeeper::Removal, std::string> RosterKeeper::remove(const UUID& id,
                                                                 const std::function<void()>& whenGone) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const auto at = position(id);
     if (!at) return failure(at.error());
     auto plan = AgentRosterGarbageCollector::deletionPlan(state_, {id});
@@ -214,14 +214,22 @@ Result<RosterKeeper::Removal, std::string> RosterKeeper::remove(const UUID& id,
     Removal removal{state_.agents[*at], {}};
     const auto home = homes_.home(removal.agent, state_.agents);
     if (auto replaced = replace(std::move(plan.remainingState)); !replaced) return failure(replaced.error());
+    lock.unlock();
     if (whenGone) whenGone();
+    lock.lock();
     // The plan tells slugs in lower case, and the directory is called as the agent's record says.
     const auto slug = removal.agent.resolvedHomeSlug();
     const auto& gone = plan.homeSlugsToRemove;
+    const auto folded = lowerCased(slug);
+    const auto& agents = state_.agents;
+    // Where there was no home yet, another agent may have been given it meanwhile.
+    const bool isTaken = std::any_of(agents.begin(), agents.end(), [&](const AgentRosterRecord& agent) {
+        return lowerCased(agent.resolvedHomeSlug()) == folded;
+    });
     if (!home) {
         removal.leftover = fmt::format("{} {} and was left as it is.", (homes_.root() / slug).native(),
                                        description(home.error()));
-    } else if (std::find(gone.begin(), gone.end(), lowerCased(slug)) != gone.end()) {
+    } else if (!isTaken && std::find(gone.begin(), gone.end(), folded) != gone.end()) {
         if (auto removed = homes_.remove(slug); !removed)
             removal.leftover = fmt::format("Its home is still there, in part at least: {}.", removed.error());
     }

@@ -168,8 +168,9 @@ TEST_F(AgentToolsTests, AProviderIsChosenForNeighboursFromWhatIsThere) {
               *MCPScopeRefusal::outOfScope("agent", agents[2].id, here).errorMessage());
     EXPECT_NE(refusal("Ada", "agent_set_provider", set(agents[3], "nobody")).find("pinned to no workspace"),
               std::string::npos);
-    EXPECT_NE(refusal("Ada", "agent_set_provider", {{"agentId", "x"}, {"providerId", "y"}}).find("a UUID"),
-              std::string::npos);
+    EXPECT_NE(
+        refusal("Ada", "agent_set_provider", {{"agentId", "x"}, {"providerId", "y"}}).find("agent's UUID"),
+        std::string::npos);
     EXPECT_NE(
         refusal("Ada", "agent_set_provider", set(in(here, "Nobody"), "x")).find("no agent with that id"),
         std::string::npos);
@@ -210,7 +211,8 @@ TEST(WorkspaceToolsTests, WithoutAWorkspaceAnAgentLearnsWhy) {
     const SystemClock clock;
     HostNotices notices;
     auto directory = AgentDirectory::open(paths, clock, notices).value();
-    MCPCallerIdentity caller{directory->agents()[0].id, "Agent", std::nullopt, {}, {}};
+    MCPCallerIdentity caller{
+        directory->agents()[0].id, "Agent", std::nullopt, MCPScopeResolution::unresolved, {}};
     const auto told = WorkspaceTools::call("workspace_current", {}, caller, *directory, clock);
     ASSERT_NE(told.payload(), nullptr);
     EXPECT_EQ(*told.payload()->find("resolution")->stringValue(), "unresolved");

@@ -479,8 +479,7 @@ TEST(CanvasWorkshopTests, ReadersShareTheHostsLockAndEachHolderIsToldApart) {
     }
     const auto work = HostLock::takeForWork(path);
     ASSERT_TRUE(work);
-    EXPECT_NE(refusal(HostLock::take(path)).find("tarvo command (process " + pid + ")"),
-              std::string::npos);
+    EXPECT_NE(refusal(HostLock::take(path)).find("tarvo command (process " + pid + ")"), std::string::npos);
     EXPECT_NE(refusal(HostLock::share(path)).find("tarvo command"), std::string::npos);
 }
 

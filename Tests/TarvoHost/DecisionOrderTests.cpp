@@ -198,12 +198,12 @@ TEST(DecisionOrderTests, AnAgentThatAsksWithoutEndKeepsNobodyElseWaiting) {
 TEST(DecisionOrderTests, ThePersonGetsInHoweverManyCallsWait) {
     RunningHost running({}, [](const HostPaths& paths) {
         std::vector<AgentRosterRecord> agents;
-        for (int i = 0; i < 9; ++i) agents.push_back(agentNamed("Agent " + std::to_string(i)));
+        for (int i = 0; i < 9; ++i) agents.push_back(agentNamed("Agent-" + std::to_string(i)));
         writeRoster(paths, agents);
     });
     std::vector<std::vector<RawClient>> waiting;
     for (int i = 0; i < 9; ++i)
-        waiting.push_back(askingClients(running.agent("Agent " + std::to_string(i)), 32));
+        waiting.push_back(askingClients(running.agent("Agent-" + std::to_string(i)), 32));
     running.decide(running.approvals(256)[0], false);
 }
 

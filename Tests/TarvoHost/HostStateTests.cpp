@@ -108,8 +108,9 @@ TEST(HostStateTests, WhatCannotEvenBeReadStopsTheStartAndIsLeftAlone) {
         std::filesystem::remove_all(file);
     }
     // One agent without credentials is no reason for the others to stand still.
-    const auto own = TarvoPaths::mcpCredentialFile(paths.agentHomes() / "Agent");
-    ASSERT_TRUE(removeFile(own));
+    const auto roster = decodeJSON<AgentRosterState>(bytesOf(paths.roster())).value();
+    const auto own = TarvoPaths::mcpCredentialFile(paths.agentHomes() / *roster.agents.at(0).homeSlug);
+    std::filesystem::remove(own);
     ASSERT_TRUE(createDirectories(own));
     EXPECT_EQ(running.start(), "");
     ASSERT_EQ(running.host().notices().size(), 1U);
