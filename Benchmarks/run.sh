@@ -21,3 +21,5 @@ printf '\n'
 build/bench/bin/CanvasBenchmark --benchmark_min_time=0.5
 printf '\n'
 build/bench/bin/CanvasStoreBenchmark --benchmark_min_time=0.5
+printf '\n'
+build/bench/bin/RepositoryBenchmark --benchmark_min_time=0.5

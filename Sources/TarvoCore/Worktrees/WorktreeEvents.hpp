@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "Platform/BoundedChannel.hpp"
