@@ -14,7 +14,7 @@ namespace tarvo {
 /// are much like those of a `.gitignore`; docs/decisions/worktree-include.md tells where they differ.
 class WorktreeIncludeMatcher {
   public:
-    static constexpr std::size_t maxBytes = 256 * 1024;
+    static constexpr std::size_t maxBytes = std::size_t{256} << 10;
     static constexpr std::size_t maxPatterns = 1000;
     static constexpr std::size_t maxPatternBytes = 1024;
 

@@ -16,7 +16,7 @@ namespace tarvo {
 namespace {
 
 constexpr std::size_t maxPathsAtOnce = 500;
-constexpr std::size_t maxPathBytesAtOnce = 64 * 1024;
+constexpr std::size_t maxPathBytesAtOnce = std::size_t{64} << 10;
 
 WorktreeError fileTrouble(FileError error) {
     return {std::move(error), std::nullopt};

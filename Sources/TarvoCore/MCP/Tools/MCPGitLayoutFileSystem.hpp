@@ -13,7 +13,7 @@ enum class MCPGitPathKind { file, directory };
 /// What is read of git's bookkeeping files. Nothing here fails or blocks: what cannot be read is absent.
 struct MCPGitLayoutFileSystem {
     /// No bookkeeping file of git's is longer; one that is counts as unreadable.
-    static constexpr std::size_t maxFileBytes = 64 * 1024;
+    static constexpr std::size_t maxFileBytes = std::size_t{64} << 10;
     static constexpr std::size_t maxEntries = 10'000;
 
     std::function<std::optional<std::string>(const std::string& path)> contents;
