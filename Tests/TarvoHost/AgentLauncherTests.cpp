@@ -132,14 +132,14 @@ TEST_F(AgentLauncherTests, EveryRefusalLeavesNothingBehind) {
     EXPECT_NE(reason(0, "~/nowhere").find("No such file"), std::string::npos);
     EXPECT_NE(reason(0, (programs_ / "claude").native()).find("not a directory"), std::string::npos);
     EXPECT_NE(reason(0, std::nullopt, UUID::random()).find("does not exist"), std::string::npos);
-    // A configuration that cannot be written: a directory stands where a file must go.
+    // A configuration that cannot be written: a file stands where its directory must be.
     const std::filesystem::path project = directory("broken");
     EXPECT_TRUE(createDirectories(project / ".git"));
-    EXPECT_TRUE(createDirectories(project / "CLAUDE.md"));
-    EXPECT_TRUE(createDirectories(project / ".fennimark"));
-    EXPECT_TRUE(writeFileAtomically(project / ".fennimark" / "AGENTS.md", "Be kind.\n"));
-    EXPECT_TRUE(writeFileAtomically(project / ".fennimark" / "instructions.md", "Be kind.\n"));
-    EXPECT_NE(reason(0, project.native()).find("CLAUDE.md"), std::string::npos);
+    EXPECT_TRUE(createDirectories(project / ".fennimark" / "agents"));
+    EXPECT_TRUE(writeFileAtomically(project / ".fennimark" / "agents" / "reviewer.md",
+                                    "---\nname: reviewer\ndescription: Reviews.\n---\nReview.\n"));
+    EXPECT_TRUE(writeFileAtomically(project / ".claude", "in the way"));
+    EXPECT_NE(reason(0, project.native()).find("reviewer.md"), std::string::npos);
     EXPECT_TRUE(panes().empty()) << panes();
     EXPECT_EQ(file("claude"), "");
 }
@@ -235,6 +235,7 @@ TEST_F(AgentLauncherTests, SessionsAreToldAsTheyStandAndRetitled) {
 TEST_F(AgentLauncherTests, AShellIsListedWhereItHasGone) {
     const auto outcome = launch(2, directory("project"));
     const auto id = std::get<Launched>(outcome.outcome).session.sessionID;
+    ASSERT_TRUE(eventually([&] { return !file("mode").empty(); }));
     program("shell", "cd " + directory("elsewhere") + "; exec /bin/sh");
     const auto moved = launch(3, directory("start"), there_);
     const auto movedID = std::get<Launched>(moved.outcome).session.sessionID;

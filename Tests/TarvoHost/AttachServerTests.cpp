@@ -38,7 +38,7 @@ TEST(AttachFrameTests, AreReadWhateverThePiecesAndRefusedOutsideTheLimits) {
         }
         EXPECT_EQ(read, frames);
     }
-    for (const std::string hostile :
+    for (const std::string& hostile :
          {std::string("\x11\x00\x01\x00\x01", 5), std::string("\x11\xff\xff\xff\xff", 5),
           std::string("\x00\x00\x00\x00\x00", 5), std::string("GET / HTTP/1.1")}) {
         AttachFrameReader reader;
