@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 
 namespace tarvo {
 namespace {
@@ -87,12 +88,10 @@ std::vector<OpenPane> PaneArranger::inOrder(const UUID& workspaceID) const {
     const auto state = window_.state();
     const auto* layout = state.layout(workspaceID);
     if (layout == nullptr) return panes;
-    const auto order = layout->reconciled(idsOf(panes)).order;
-    const auto place = [&](const OpenPane& pane) {
-        return std::find(order.begin(), order.end(), pane.id) - order.begin();
-    };
-    std::stable_sort(panes.begin(), panes.end(),
-                     [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    std::map<UUID, std::size_t> places;
+    for (const auto& id : layout->reconciled(idsOf(panes)).order) places.emplace(id, places.size());
+    std::sort(panes.begin(), panes.end(),
+              [&](const auto& a, const auto& b) { return places.at(a.id) < places.at(b.id); });
     return panes;
 }
 
