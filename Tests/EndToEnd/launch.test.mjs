@@ -60,22 +60,22 @@ describe("an agent that launches another", () => {
     const tree = await done(client, "worktree_create", { name: "bobs tree" });
     assert.equal(tree.branch, "worktree-bobs-tree");
 
-    const bare = await done(client, "agent_launch", { agentId: bob.agentId, workingDirectory: tree.path });
+    const bare = await done(client, "agent_launch", { agentId: bob.id, workingDirectory: tree.path });
     assert.equal(bare.launch, "shell_only");
     assert.match(bare.detail, /no CLI was started: that agent has no enabled command-line provider set as its default\./);
     const closing = done(client, "session_close", { sessionId: bare.sessionId });
     await host.decide("approve", "session_close");
     await closing;
 
-    await done(client, "agent_set_provider", { agentId: bob.agentId, providerId: "claude" });
-    const launched = await done(client, "agent_launch", { agentId: bob.agentId, workingDirectory: tree.path });
+    await done(client, "agent_set_provider", { agentId: bob.id, providerId: "claude" });
+    const launched = await done(client, "agent_launch", { agentId: bob.id, workingDirectory: tree.path });
     assert.equal(launched.launch, "cli_started");
     assert.equal(launched.command, "claude");
     assert.equal(launched.createdBy.agentName, "Ada");
 
     // What it asks for is a person's to grant; that an agent made by an agent makes none is said even then.
     await host.decide("approve", "agent_create");
-    const seenFile = join((await host.json("agent", "list")).find((agent) => agent.id === bob.agentId).home, "seen.json");
+    const seenFile = join((await host.json("agent", "list")).find((agent) => agent.id === bob.id).home, "seen.json");
     const seen = JSON.parse(await until(() => readFile(seenFile, "utf8").catch(() => null), "the second agent's report"));
     assert.equal(seen.session, launched.sessionId);
     assert.equal(seen.directory, tree.path);
