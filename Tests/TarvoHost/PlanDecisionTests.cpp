@@ -92,7 +92,9 @@ TEST(PlanDecisionTests, RollingBackUndoesWhatTheRunMadeAndNothingElse) {
     EXPECT_EQ(lines[2], "undone: canvas_create of " + canvas);
     EXPECT_EQ(lines.back(), "Plan " + id + " is rolled back.");
     const auto status = running.ask({.operation = "status"});
-    EXPECT_TRUE(status.at("panes").empty());
+    // The preview of the canvas that the run did not make.
+    ASSERT_EQ(status.at("panes").size(), 1U);
+    EXPECT_EQ(status["panes"][0]["title"], "Old");
     ASSERT_EQ(status.at("canvases").size(), 1U);
     EXPECT_EQ(status["canvases"][0]["id"], before);
     EXPECT_EQ(agent.call("plan_status").value["state"], "rolled_back");

@@ -83,7 +83,8 @@ TEST(SurfaceStoreTests, AnAgentClosesNothingInAnotherWorkspace) {
                     .isRefusedWith(refused + "session"));
     EXPECT_TRUE(running.callApproved("Pinned", "canvas_delete", {{"canvasId", canvas}})
                     .isRefusedWith(refused + "canvas"));
-    EXPECT_EQ(running.ask({.operation = "status"}).at("panes").size(), 2U);
+    // The canvas's preview among them.
+    EXPECT_EQ(running.ask({.operation = "status"}).at("panes").size(), 3U);
 }
 
 }  // namespace
