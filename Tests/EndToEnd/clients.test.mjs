@@ -48,12 +48,15 @@ for (const [name, era] of Object.entries(eras)) {
       assert.deepEqual(client.getServerVersion(), { name: "tarvo-mcp", version: "1.0.0" });
       const names = async () => (await client.listTools(undefined, { cacheMode: "refresh" })).tools.map((tool) => tool.name);
       const all = [
-        "bit_page_create", "browser_close_window", "browser_open_window", "canvas_approve_proposal",
+        "agent_create", "agent_launch", "agent_list", "agent_set_provider", "agent_update_self", "bit_page_create",
+        "browser_close_window", "browser_focus", "browser_open_window", "canvas_approve_proposal",
         "canvas_connect_elements", "canvas_create", "canvas_create_elements", "canvas_delete",
         "canvas_delete_elements", "canvas_get_state", "canvas_list_proposals", "canvas_lock_elements",
         "canvas_move_elements", "canvas_query_region", "canvas_reject_proposal", "canvas_restore_elements",
-        "canvas_update_elements", "canvas_visualize", "plan_begin", "plan_end", "plan_status", "session_close",
-        "session_create",
+        "canvas_update_elements", "canvas_visualize", "plan_begin", "plan_end", "plan_status", "provider_list",
+        "repo_list", "session_arrange", "session_close", "session_create", "session_focus", "session_get",
+        "session_list", "session_update", "workspace_create", "workspace_current", "workspace_update",
+        "worktree_create", "worktree_list",
       ];
       assert.deepEqual(await names(), all);
       await host.tarvo("tools", "disable", "canvas_delete");
@@ -75,7 +78,7 @@ for (const [name, era] of Object.entries(eras)) {
       assert.equal(JSON.parse(await readFile(scene, "utf8")).type, "excalidraw");
       const shell = (await childrenOf(host.process.pid)).length;
       assert.ok(shell >= 1);
-      assert.deepEqual((await status()).panes.map((pane) => pane.title), ["Build", "Notes"]);
+      assert.deepEqual((await status()).panes.map((pane) => pane.title), ["Build", "Notes", "Workspace Canvas"]);
 
       const again = await done(client, "canvas_create", { title: " workspace  CANVAS " });
       assert.equal(again.id, canvas.id);
