@@ -1,7 +1,7 @@
 // The operator's commands on worktrees, in real repositories, beside a host that runs and without one.
 
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { access, mkdir, mkdtemp, readFile, realpath, rm, symlink, utimes, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -104,6 +104,24 @@ test("a worktree from its making to its end", async () => {
   // One stands in it.
   assert.match((await repository.in(".fennimark/worktrees/two", "remove", "two", "--yes")).stderr, /you stand in it/);
   assert.match(await repository.ok("remove", "two", "--yes"), /removed/);
+});
+
+test("a worktree that a program runs in stays, even when forced", async () => {
+  const repository = await Repository.make("busy");
+  await repository.ok("create", "w");
+  const place = repository.worktree("w");
+  await utimes(place, 1e6, 1e6);
+  const program = spawn("sleep", ["600"], { cwd: place, stdio: "ignore" });
+  try {
+    const { stderr } = await repository.in(".", "remove", "w", "--force", "--yes");
+    assert.match(stderr, new RegExp(`a program runs in it: sleep \\(process ${program.pid}\\)`));
+    assert.match((await repository.json("sweep")).pending[0].why.join(), /a program runs in it: sleep/);
+    assert.ok(await exists(place));
+  } finally {
+    program.kill();
+    await new Promise((resolve) => program.once("exit", resolve));
+  }
+  assert.deepEqual((await repository.json("sweep")).removed, [place]);
 });
 
 test("a sweep takes what is old and empty, and only tells of the rest", async () => {
