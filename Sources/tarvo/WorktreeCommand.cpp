@@ -58,7 +58,10 @@ class StoodIn {
         StoodIn found(std::move(runner), top->trimmedOutput());
         auto worktrees = found.service_.list(found.repository_);
         if (!worktrees) return failure(worktrees.error());
-        if (!worktrees->empty() && !worktrees->front().isBare) found.repository_ = worktrees->front().path;
+        // Of a submodule, and of a repository kept elsewhere, git names the repository itself as the first.
+        if (!worktrees->empty() && !worktrees->front().isBare &&
+            kindAt(worktrees->front().path / ".git") != std::filesystem::file_type::not_found)
+            found.repository_ = worktrees->front().path;
         return found;
     }
 

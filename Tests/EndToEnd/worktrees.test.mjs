@@ -154,6 +154,18 @@ test("what is no worktree of the repository is left alone", async () => {
   assert.match(outside.stderr, /not a working tree of a git repository/);
 });
 
+test("the worktrees of a submodule are its own", async () => {
+  const library = await Repository.make("library");
+  const repository = await Repository.make("around");
+  await repository.git("-c", "protocol.file.allow=always", "submodule", "--quiet", "add", library.path, "lib");
+  const made = await repository.in("lib", "create", "w");
+  assert.equal(made.code, 0, made.stderr);
+  const place = join(repository.path, "lib", ".fennimark", "worktrees", "w");
+  assert.ok(await exists(place));
+  assert.match((await repository.in("lib", "remove", "w", "--yes")).stdout, /removed/);
+  assert.equal(await exists(place), false);
+});
+
 test("a worktree that a session is open in stays", async () => {
   const host = await Host.start();
   const client = new LineClient(host.home);

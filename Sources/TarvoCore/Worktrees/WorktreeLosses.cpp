@@ -173,7 +173,10 @@ Result<WorktreeLosses, GitError> Survey::take() {
     losses_.isLocked = worktree_.isLocked;
     losses_.lockReason = worktree_.lockReason;
     if (!directoryExists(worktree_.path)) {
-        losses_.unknown.emplace_back("its directory is gone");
+        losses_.unknown.emplace_back(
+            "its directory is gone, so commits on no branch that git still has on record for it were not "
+            "looked "
+            "for");
         return losses_;
     }
     auto places = runner_.runChecked({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, worktree_.path);
