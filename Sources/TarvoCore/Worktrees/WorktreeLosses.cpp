@@ -346,7 +346,7 @@ void Survey::lookIntoRepository(const std::string& path, std::vector<std::string
     const auto status = ask(statusOfAll(), what, in);
     const auto commits = ask(
         {"rev-list", "--count", "HEAD", "--branches", "--tags", "--reflog", "--not", "--remotes"}, what, in);
-    const auto stashes = ask({"stash", "list", "--format=x"}, what, in);
+    const auto stashes = ask({"stash", "list", "--format=%H"}, what, in);
     if (!status || !commits || !stashes) return;
     std::vector<std::string> held;
     const auto paths = readStatus(*status);

@@ -119,8 +119,10 @@ TEST(WorktreeSweepTests, EachKindOfLossIsToldAndNothingIsRemoved) {
          "git merge -q --no-ff --no-commit o",
          "a merge that is not finished"},
         {"bisect", "git bisect start -q", "a bisect that is not finished"},
-        {"submoduleFiles", "git submodule -q update --init; echo b > lib/README; echo b > lib/new",
-         "1 uncommitted changes: README; 1 untracked files: new"},
+        {"submoduleFiles",
+         "git submodule -q update --init; echo s > lib/README; git -C lib -c user.name=t -c "
+         "user.email=t@e.org stash -q; echo b > lib/README; echo b > lib/new",
+         "1 uncommitted changes: README; 1 untracked files: new; 2 commits that no remote has; stashes"},
         {"submoduleGone", "git submodule -q update --init; git submodule -q deinit -f lib",
          "not checked out"},
         {"submoduleReset",
