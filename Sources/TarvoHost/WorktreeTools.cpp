@@ -45,7 +45,10 @@ Result<std::string, MCPToolOutcome> chosenRepository(const std::optional<std::st
         MCPRepositoryToolLogic::discover(parts.repositories.sessionOrigins(workspaceID), filesystem)
             .repositories;
     std::vector<std::string> paths;
-    for (const auto& repository : found) paths.push_back(repository.repositoryPath);
+    for (const auto& repository : found) {
+        // A ".git" file can name any repository; only one that has that checkout on record counts.
+        if (!repository.occupantsByWorktree.empty()) paths.push_back(repository.repositoryPath);
+    }
     const auto refuse = [](std::string words) { return failure(MCPToolOutcome::error(std::move(words))); };
     if (paths.empty()) {
         return refuse(

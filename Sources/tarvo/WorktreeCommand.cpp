@@ -1,16 +1,21 @@
 #include "WorktreeCommand.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "Commands.hpp"
 #include "Confirmation.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/StandardPath.hpp"
 #include "Printing.hpp"
+#include "TarvoHost/ProcessTable.hpp"
 #include "Text/UTF8.hpp"
+#include "Text/WhiteSpace.hpp"
 #include "WorktreeListing.hpp"
 #include "Worktrees/GitPaths.hpp"
 #include "Worktrees/ProcessGitRunner.hpp"
@@ -53,7 +58,10 @@ class StoodIn {
         StoodIn found(std::move(runner), top->trimmedOutput());
         auto worktrees = found.service_.list(found.repository_);
         if (!worktrees) return failure(worktrees.error());
-        if (!worktrees->empty() && !worktrees->front().isBare) found.repository_ = worktrees->front().path;
+        // Of a submodule, and of a repository kept elsewhere, git names the repository itself as the first.
+        if (!worktrees->empty() && !worktrees->front().isBare &&
+            kindAt(worktrees->front().path / ".git") != std::filesystem::file_type::not_found)
+            found.repository_ = worktrees->front().path;
         return found;
     }
 
@@ -78,6 +86,25 @@ class StoodIn {
     Path repository_;
     WorktreeService service_;
 };
+
+/// A program that stands in the directory, or whose file lies in it: a shell that changed into it, say, or
+/// what an agent left running. Of other people's programs nothing can be seen.
+std::optional<std::string> programIn(const Path& directory) {
+    const auto table = ProcessTable::now();
+    for (const auto& entry : table.entries()) {
+        if (entry.pid == ::getpid()) continue;
+        const auto process = Path("/proc") / std::to_string(entry.pid);
+        for (const char* link : {"cwd", "exe"}) {
+            std::error_code failed;
+            const auto place = std::filesystem::read_symlink(process / link, failed);
+            if (failed || !liesWithin(place, directory)) continue;
+            const auto name = readFile(process / "comm", 256);
+            return fmt::format("a program runs in it: {} (process {})",
+                               name ? std::string(trimmed(*name)) : "unnamed", entry.pid);
+        }
+    }
+    return std::nullopt;
+}
 
 /// The running sessions of the host, if one runs.
 class Sessions {
@@ -104,12 +131,12 @@ class Sessions {
         return titles;
     }
 
-    /// Why a worktree is in use: a session, or whoever runs this command.
+    /// Why a worktree is in use: a session, whoever runs this command, or another program.
     [[nodiscard]] std::optional<std::string> useOf(const Path& worktree) const {
         if (const auto titles = titlesIn(worktree); !titles.empty())
             return fmt::format("a session is open in it: {}", fmt::join(titles, ", "));
         if (liesWithin(resolvedPath("."), resolvedPath(worktree))) return "you stand in it";
-        return std::nullopt;
+        return programIn(resolvedPath(worktree));
     }
 
   private:

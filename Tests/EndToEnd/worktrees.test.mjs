@@ -1,7 +1,7 @@
 // The operator's commands on worktrees, in real repositories, beside a host that runs and without one.
 
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { access, mkdir, mkdtemp, readFile, realpath, rm, symlink, utimes, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -106,6 +106,24 @@ test("a worktree from its making to its end", async () => {
   assert.match(await repository.ok("remove", "two", "--yes"), /removed/);
 });
 
+test("a worktree that a program runs in stays, even when forced", async () => {
+  const repository = await Repository.make("busy");
+  await repository.ok("create", "w");
+  const place = repository.worktree("w");
+  await utimes(place, 1e6, 1e6);
+  const program = spawn("sleep", ["600"], { cwd: place, stdio: "ignore" });
+  try {
+    const { stderr } = await repository.in(".", "remove", "w", "--force", "--yes");
+    assert.match(stderr, new RegExp(`a program runs in it: sleep \\(process ${program.pid}\\)`));
+    assert.match((await repository.json("sweep")).pending[0].why.join(), /a program runs in it: sleep/);
+    assert.ok(await exists(place));
+  } finally {
+    program.kill();
+    await new Promise((resolve) => program.once("exit", resolve));
+  }
+  assert.deepEqual((await repository.json("sweep")).removed, [place]);
+});
+
 test("a sweep takes what is old and empty, and only tells of the rest", async () => {
   const repository = await Repository.make("sweep");
   for (const name of ["old", "young", "work"]) await repository.ok("create", name);
@@ -134,6 +152,18 @@ test("what is no worktree of the repository is left alone", async () => {
   assert.ok(await exists(join(stranger.path, ".git", "HEAD")));
   const outside = await run(tarvoPath, ["worktree", "list"], { cwd: "/", env: environment(repository.home) }).catch((e) => e);
   assert.match(outside.stderr, /not a working tree of a git repository/);
+});
+
+test("the worktrees of a submodule are its own", async () => {
+  const library = await Repository.make("library");
+  const repository = await Repository.make("around");
+  await repository.git("-c", "protocol.file.allow=always", "submodule", "--quiet", "add", library.path, "lib");
+  const made = await repository.in("lib", "create", "w");
+  assert.equal(made.code, 0, made.stderr);
+  const place = join(repository.path, "lib", ".fennimark", "worktrees", "w");
+  assert.ok(await exists(place));
+  assert.match((await repository.in("lib", "remove", "w", "--yes")).stdout, /removed/);
+  assert.equal(await exists(place), false);
 });
 
 test("a worktree that a session is open in stays", async () => {

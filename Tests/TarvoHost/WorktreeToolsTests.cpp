@@ -76,6 +76,14 @@ TEST_F(WorktreeToolsTests, WhatCannotBeMadeIsRefusedWithWhatToDo) {
     EXPECT_NE(
         refusal({{"name", "a"}, {"repositoryPath", "/etc"}}).find("/etc is no repository that a session"),
         std::string::npos);
+    // A checkout that claims to be another repository's.
+    const auto claim = other.directory / "claim";
+    std::filesystem::create_directories(claim);
+    std::ofstream(claim / ".git") << "gitdir: " << (other.repository / ".git/worktrees/x").native() << '\n';
+    sessions.directories = {claim};
+    EXPECT_NE(refusal({{"name", "a"}, {"repositoryPath", other.repository.native()}}).find("no session"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(other.repository / ".fennimark"));
     sessions.directories = {ground.repository};
     for (const auto& [name, words] :
          {std::pair("", "name is required"), std::pair(" ", "name is required"),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -19,12 +20,18 @@ namespace {
 constexpr std::size_t maxToldNames = 5;
 /// Files that an index was told not to look at, each of which is compared here.
 constexpr std::size_t maxHiddenFiles = 500;
+/// A reflog of more steps is told as one that could not be looked through.
+constexpr std::size_t maxReflogSteps = 2000;
+/// In ignored directories: entries that are looked at for repositories, and repositories that are asked.
+constexpr std::size_t maxIgnoredEntries = 1'000'000;
+constexpr std::size_t maxNestedRepositories = 20;
 
 /// What a working tree's status tells, each path once.
 struct StatusPaths {
     std::vector<std::string> changed{};
     std::vector<std::string> untracked{};
-    std::size_t ignored = 0;
+    /// Directories with a slash at the end.
+    std::vector<std::string> ignored{};
 };
 
 StatusPaths readStatus(std::string_view output) {
@@ -37,7 +44,7 @@ StatusPaths readStatus(std::string_view output) {
         if (code == "??") {
             paths.untracked.emplace_back(path);
         } else if (code == "!!") {
-            ++paths.ignored;
+            paths.ignored.emplace_back(path);
         } else {
             paths.changed.emplace_back(path);
             // The former name of what was moved or copied follows as an entry of its own.
@@ -79,6 +86,39 @@ std::size_t repositoriesIn(const std::filesystem::path& modules) {
     return count;
 }
 
+/// The repositories in a directory, by the ".git" in their checkouts or by the look of a bare one. What lies
+/// within one is its own concern.
+class RepositorySearch {
+  public:
+    /// False when it could not be looked through.
+    bool visit(const std::filesystem::path& top) {
+        std::vector<std::filesystem::path> open{top};
+        while (!open.empty()) {
+            const auto directory = std::move(open.back());
+            open.pop_back();
+            const auto entries = listDirectory(directory);
+            if (!entries || (seen_ += entries->size()) > maxIgnoredEntries) return false;
+            const auto holds = [&](std::string_view name) {
+                return std::any_of(entries->begin(), entries->end(),
+                                   [&](const auto& entry) { return entry.name == name; });
+            };
+            if (holds(".git") || (holds("HEAD") && holds("objects") && holds("refs"))) {
+                found.push_back(directory.native());
+                continue;
+            }
+            for (const auto& entry : *entries) {
+                if (entry.kind == FileKind::directory) open.push_back(directory / entry.name);
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::string> found{};
+
+  private:
+    std::size_t seen_ = 0;
+};
+
 class Survey {
   public:
     Survey(GitRunner& runner, const WorktreeRef& worktree, const std::string& base)
@@ -101,17 +141,21 @@ class Survey {
     }
 
     void lookAtFiles();
-    void lookAtHiddenFiles();
+    void lookInIgnored(const std::vector<std::string>& ignored);
+    void lookAtIndex();
+    void compareHidden(const std::vector<std::pair<std::string, std::string>>& hidden);
     void lookAtCommits();
+    void lookAtReflog();
     void lookAtStashes();
     void lookAtSubmodules(const std::filesystem::path& gitDirectory);
-    void lookAtSubmodule(const std::string& path);
+    void lookIntoRepository(const std::string& path, std::vector<std::string>& told);
     void lookAtOperations(const std::filesystem::path& gitDirectory);
 
     GitRunner& runner_;
     const WorktreeRef& worktree_;
     const std::string& base_;
     WorktreeLosses losses_;
+    bool hasSubmodules_ = true;
 };
 
 const GitArguments& statusOfAll() {
@@ -129,22 +173,28 @@ Result<WorktreeLosses, GitError> Survey::take() {
     losses_.isLocked = worktree_.isLocked;
     losses_.lockReason = worktree_.lockReason;
     if (!directoryExists(worktree_.path)) {
-        losses_.unknown.emplace_back("its directory is gone");
+        losses_.unknown.emplace_back(
+            "its directory is gone, so commits on no branch that git still has on record for it were not "
+            "looked "
+            "for");
         return losses_;
     }
+    auto places = runner_.runChecked({"rev-parse", "--absolute-git-dir", "--show-toplevel"}, worktree_.path);
+    if (!places) return failure(places.error());
+    // "GIT DIRECTORY<newline>TOP", where a path with a newline in it matches nothing.
+    const auto text = withoutLineEnd(std::move(places->standardOutput));
+    const auto lineEnd = text.find('\n');
+    const std::filesystem::path ownGit = text.substr(0, lineEnd);
+    const auto top = lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
     // A directory that lost its ".git" would be answered for by the repository around it.
-    auto top = runner_.runChecked({"rev-parse", "--show-toplevel"}, worktree_.path);
-    if (!top) return failure(top.error());
-    if (resolvedPath(withoutLineEnd(top->standardOutput)) != resolvedPath(worktree_.path)) {
+    if (resolvedPath(top) != resolvedPath(worktree_.path)) {
         losses_.unknown.emplace_back("its directory is not the working tree that git has on record");
         return losses_;
     }
-    auto gitDirectory = runner_.runChecked({"rev-parse", "--absolute-git-dir"}, worktree_.path);
-    if (!gitDirectory) return failure(gitDirectory.error());
-    const std::filesystem::path ownGit = withoutLineEnd(std::move(gitDirectory->standardOutput));
     lookAtFiles();
-    lookAtHiddenFiles();
+    lookAtIndex();
     lookAtCommits();
+    lookAtReflog();
     lookAtStashes();
     lookAtSubmodules(ownGit);
     lookAtOperations(ownGit);
@@ -157,35 +207,70 @@ void Survey::lookAtFiles() {
     auto paths = readStatus(*output);
     losses_.uncommittedChanges = std::move(paths.changed);
     losses_.untrackedFiles = std::move(paths.untracked);
-    losses_.ignoredFiles = paths.ignored;
+    losses_.ignoredFiles = paths.ignored.size();
+    lookInIgnored(paths.ignored);
 }
 
-/// Changes in files that the index was told to take for unchanged, or to leave out of the checkout.
-void Survey::lookAtHiddenFiles() {
-    constexpr std::string_view what = "whether files marked as unchanged are";
-    const auto output = ask({"ls-files", "-v", "-z"}, what);
-    if (!output) return;
-    std::vector<std::string> hidden;
-    for (const auto entry : splitAtNul(*output)) {
-        if (entry.size() < 3 || !(entry[0] == 'S' || (entry[0] >= 'a' && entry[0] <= 'z'))) continue;
-        const std::string path(entry.substr(2));
-        if (kindAt(worktree_.path / path) == std::filesystem::file_type::not_found) continue;
-        hidden.push_back(path);
+/// Ignored files can be made again, another repository's commits cannot.
+void Survey::lookInIgnored(const std::vector<std::string>& ignored) {
+    RepositorySearch search;
+    for (const auto& path : ignored) {
+        if (path.ends_with('/') && !search.visit(worktree_.path / path.substr(0, path.size() - 1))) {
+            losses_.unknown.push_back(fmt::format(
+                "whether repositories lie in ignored directories could not be found out: {}", path));
+            break;
+        }
     }
-    if (hidden.empty()) return;
-    if (hidden.size() > maxHiddenFiles) {
-        losses_.unknown.push_back(named("files are marked as unchanged and were not compared", hidden));
+    if (search.found.size() > maxNestedRepositories) {
+        losses_.unknown.push_back(named("repositories in ignored directories", search.found));
         return;
     }
-    for (const auto& path : hidden) {
-        const auto entry = ask({"--literal-pathspecs", "ls-files", "-s", "-z", "--", path}, what);
-        if (!entry) return;
-        // "MODE ID STAGE<tab>PATH"
-        const auto words = splitAtWhiteSpace(std::string_view(*entry).substr(0, entry->find('\t')));
+    for (const auto& path : search.found) {
+        const auto git = kindAt(std::filesystem::path(path) / ".git");
+        if (git == std::filesystem::file_type::regular) {
+            losses_.repositories.push_back(path + ": a worktree, or a submodule, of its own");
+        } else {
+            lookIntoRepository(path, losses_.repositories);
+        }
+    }
+}
+
+/// Changes in files that the index was told to take for unchanged, or to leave out of the checkout; and
+/// whether any submodule is checked out.
+void Survey::lookAtIndex() {
+    const auto output = ask({"ls-files", "-v", "-s", "-z"}, "whether files marked as unchanged are");
+    if (!output) return;
+    hasSubmodules_ = false;
+    std::vector<std::pair<std::string, std::string>> hidden;
+    for (const auto entry : splitAtNul(*output)) {
+        // "TAG MODE ID STAGE<tab>PATH"
+        const auto tab = entry.find('\t');
+        if (tab == std::string_view::npos) continue;
+        const auto words = splitAtWhiteSpace(entry.substr(0, tab));
+        if (words.size() != 4) continue;
+        const std::string path(entry.substr(tab + 1));
+        if (words[1] == "160000" &&
+            kindAt(worktree_.path / path / ".git") != std::filesystem::file_type::not_found)
+            hasSubmodules_ = true;
+        if (!(entry[0] == 'S' || (entry[0] >= 'a' && entry[0] <= 'z'))) continue;
+        if (kindAt(worktree_.path / path) != std::filesystem::file_type::not_found)
+            hidden.emplace_back(path, words[2]);
+    }
+    compareHidden(hidden);
+}
+
+/// Of each the path and what the index has of it.
+void Survey::compareHidden(const std::vector<std::pair<std::string, std::string>>& hidden) {
+    if (hidden.size() > maxHiddenFiles) {
+        losses_.unknown.push_back(
+            fmt::format("{} files are marked as unchanged and were not compared", hidden.size()));
+        return;
+    }
+    for (const auto& [path, id] : hidden) {
         const bool isFile = kindAt(worktree_.path / path) == std::filesystem::file_type::regular;
-        const auto made = isFile ? ask({"hash-object", "--", path}, what) : std::nullopt;
-        if (!made || words.size() != 3 || trimmed(*made) != words[1])
-            losses_.uncommittedChanges.push_back(path);
+        const auto made =
+            isFile ? ask({"hash-object", "--", path}, "whether files marked as unchanged are") : std::nullopt;
+        if (!made || trimmed(*made) != id) losses_.uncommittedChanges.push_back(path);
     }
 }
 
@@ -195,6 +280,30 @@ void Survey::lookAtCommits() {
     for (const char* others : {"--branches", "--remotes", "--tags"}) arguments.emplace_back(others);
     const auto output = ask(arguments, "which commits stand nowhere else");
     losses_.commitsOnlyHere = output ? numberIn(*output) : std::nullopt;
+}
+
+void Survey::lookAtReflog() {
+    constexpr std::string_view what = "which commits only its reflog remembers";
+    losses_.commitsInReflog = std::nullopt;
+    const auto steps = ask({"log", "--walk-reflogs", "--format=%H",
+                            fmt::format("--max-count={}", maxReflogSteps + 1), "HEAD", "--"},
+                           what);
+    if (!steps) return;
+    const auto lines = splitAtWhiteSpace(*steps);
+    if (lines.size() > maxReflogSteps) return;
+    const std::set<std::string_view> ids(lines.begin(), lines.end());
+    // One that has stood still since it was made, as most have.
+    if (ids.size() == 1 && worktree_.head == *ids.begin()) {
+        losses_.commitsInReflog = 0;
+        return;
+    }
+    GitArguments arguments{"rev-list", "--count", "--ignore-missing"};
+    for (const auto id : ids) arguments.emplace_back(id);
+    for (const char* others : {"--not", "HEAD", "--branches", "--remotes", "--tags"})
+        arguments.emplace_back(others);
+    arguments.push_back(base_);
+    const auto output = ask(arguments, what);
+    if (output) losses_.commitsInReflog = numberIn(*output);
 }
 
 void Survey::lookAtStashes() {
@@ -214,12 +323,15 @@ void Survey::lookAtStashes() {
 }
 
 void Survey::lookAtSubmodules(const std::filesystem::path& gitDirectory) {
-    const auto output =
-        ask({"submodule", "--quiet", "foreach", "--recursive", "printf '%s\\0' \"$toplevel/$sm_path\""},
-            "what its submodules hold");
-    if (!output) return;
-    const auto paths = splitAtNul(*output);
-    for (const auto path : paths) lookAtSubmodule(std::string(path));
+    std::vector<std::string> paths;
+    if (hasSubmodules_) {
+        const auto output =
+            ask({"submodule", "--quiet", "foreach", "--recursive", "printf '%s\\0' \"$toplevel/$sm_path\""},
+                "what its submodules hold");
+        if (!output) return;
+        for (const auto path : splitAtNul(*output)) paths.emplace_back(path);
+    }
+    for (const auto& path : paths) lookIntoRepository(path, losses_.submodules);
     // One that was taken out of the checkout has left its repository behind.
     if (const auto kept = repositoriesIn(gitDirectory / "modules"); kept > paths.size()) {
         losses_.submodules.push_back(
@@ -227,13 +339,14 @@ void Survey::lookAtSubmodules(const std::filesystem::path& gitDirectory) {
     }
 }
 
-void Survey::lookAtSubmodule(const std::string& path) {
-    const auto what = fmt::format("what the submodule {} holds", path);
+/// A repository that goes with the worktree, reflog and all.
+void Survey::lookIntoRepository(const std::string& path, std::vector<std::string>& told) {
+    const auto what = fmt::format("what the repository at {} holds", path);
     const std::filesystem::path in(path);
     const auto status = ask(statusOfAll(), what, in);
-    const auto commits =
-        ask({"rev-list", "--count", "HEAD", "--branches", "--tags", "--not", "--remotes"}, what, in);
-    const auto stashes = ask({"stash", "list", "--format=x"}, what, in);
+    const auto commits = ask(
+        {"rev-list", "--count", "HEAD", "--branches", "--tags", "--reflog", "--not", "--remotes"}, what, in);
+    const auto stashes = ask({"stash", "list", "--format=%H"}, what, in);
     if (!status || !commits || !stashes) return;
     std::vector<std::string> held;
     const auto paths = readStatus(*status);
@@ -244,7 +357,7 @@ void Survey::lookAtSubmodule(const std::string& path) {
                              : std::string("commits that could not be counted"));
     }
     if (!isBlank(*stashes)) held.emplace_back("stashes");
-    if (!held.empty()) losses_.submodules.push_back(fmt::format("{}: {}", path, fmt::join(held, "; ")));
+    if (!held.empty()) told.push_back(fmt::format("{}: {}", path, fmt::join(held, "; ")));
 }
 
 void Survey::lookAtOperations(const std::filesystem::path& gitDirectory) {
@@ -252,7 +365,7 @@ void Survey::lookAtOperations(const std::filesystem::path& gitDirectory) {
         {"rebase-merge", "rebase"}, {"rebase-apply", "rebase"},
         {"MERGE_HEAD", "merge"},    {"CHERRY_PICK_HEAD", "cherry-pick"},
         {"REVERT_HEAD", "revert"},  {"sequencer", "sequence of picks"},
-        {"BISECT_LOG", "bisect"},
+        {"BISECT_LOG", "bisect"},   {"index.lock", "git command"},
     };
     for (const auto& [file, operation] : marks) {
         if (kindAt(gitDirectory / file) != std::filesystem::file_type::not_found)
@@ -263,8 +376,9 @@ void Survey::lookAtOperations(const std::filesystem::path& gitDirectory) {
 }  // namespace
 
 bool WorktreeLosses::isNothing() const {
-    return uncommittedChanges.empty() && untrackedFiles.empty() && commitsOnlyHere == 0 && stashes.empty() &&
-           submodules.empty() && operations.empty() && !isLocked && unknown.empty();
+    return uncommittedChanges.empty() && untrackedFiles.empty() && commitsOnlyHere == 0 &&
+           commitsInReflog == 0 && stashes.empty() && submodules.empty() && repositories.empty() &&
+           operations.empty() && !isLocked && unknown.empty();
 }
 
 std::vector<std::string> WorktreeLosses::lines() const {
@@ -277,8 +391,15 @@ std::vector<std::string> WorktreeLosses::lines() const {
     } else if (*commitsOnlyHere > 0) {
         told.push_back(fmt::format("{} commits on no other branch, no remote and no tag", *commitsOnlyHere));
     }
+    if (!commitsInReflog) {
+        told.emplace_back("a reflog that could not be looked through");
+    } else if (*commitsInReflog > 0) {
+        told.push_back(fmt::format("{} commits that only its reflog remembers", *commitsInReflog));
+    }
     for (const auto& stash : stashes) told.push_back("a stash made in it: " + stash);
     for (const auto& submodule : submodules) told.push_back("submodule " + submodule);
+    for (const auto& repository : repositories)
+        told.push_back("a repository in an ignored directory, " + repository);
     for (const auto& operation : operations) told.push_back("a " + operation + " that is not finished");
     for (const auto& open : unknown) told.push_back(open);
     if (ignoredFiles > 0) told.push_back(fmt::format("{} ignored files or directories", ignoredFiles));

@@ -20,11 +20,16 @@ struct WorktreeLosses {
     std::size_t ignoredFiles = 0;
     /// On no other branch, no remote and no tag, and not in the base; absent when they could not be counted.
     std::optional<std::int64_t> commitsOnlyHere = 0;
+    /// That its HEAD once stood on and no branch, remote or tag has any more; absent as above. Its reflog,
+    /// the only thing that leads to them, goes with it.
+    std::optional<std::int64_t> commitsInReflog = 0;
     /// Made on its branch or its detached head.
     std::vector<std::string> stashes{};
     /// A line for each submodule that holds work of its own.
     std::vector<std::string> submodules{};
-    /// "rebase", "merge", ...
+    /// The same for other repositories and worktrees that lie in ignored directories.
+    std::vector<std::string> repositories{};
+    /// "rebase", "merge", ..., or a git that works in it at this moment.
     std::vector<std::string> operations{};
     bool isLocked = false;
     std::optional<std::string> lockReason{};

@@ -16,6 +16,8 @@
 namespace tarvo {
 namespace {
 
+/// Its branch, with what git puts before and behind it for a while, is a file's name too.
+constexpr std::size_t maxNameBytes = 200;
 constexpr std::size_t maxIgnoreFileBytes = std::size_t{4} << 20;
 
 template <class Reason>
@@ -131,7 +133,11 @@ auto WorktreeService::create(std::string_view name, const Path& in) const -> Out
         for (auto& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         return text;
     };
-    if (part == "." || part == ".." || lower(part) == ".git")
+    if (part.size() > maxNameBytes)
+        return worktreeRefusal(fmt::format("A worktree's name has at most {} characters.", maxNameBytes));
+    // The others are no names of branches.
+    if (part == "." || lower(part) == ".git" || part.ends_with('.') || part.ends_with(".lock") ||
+        part.find("..") != std::string::npos)
         return worktreeRefusal(fmt::format("\"{}\" cannot be the name of a worktree.", part));
 
     const auto repository = resolvedPath(in);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Files.hpp"
 #include "Platform/StandardPath.hpp"
 #include "Worktrees/GitPaths.hpp"
 #include "Worktrees/WorktreeService.hpp"
@@ -40,6 +41,8 @@ auto WorktreeService::verdict(const WorktreeRef& worktree, const std::string& ba
     const auto kept = [](WorktreeRetentionReason reasons, std::vector<std::string> why) {
         return Verdict{{Decision::KeepOrDiscard{reasons}}, std::move(why)};
     };
+    if (!directoryExists(worktree.path))
+        return kept(WorktreeRetentionReason::aheadCountUnavailable, {"its directory is gone"});
     // What cannot be told speaks for keeping it.
     const auto decision = cleanupDecision(worktree, baseRef, request.now);
     if (!decision) return kept(WorktreeRetentionReason::aheadCountUnavailable, {decision.error().message()});

@@ -61,9 +61,11 @@ TEST(WorktreeServiceTests, AWorktreeIsMadeOnItsBranchAndItsDirectoryIsIgnored) {
 TEST(WorktreeServiceTests, NamesThatLeadNowhereAreRefusedAndNothingIsTouched) {
     GitGround ground;
     EXPECT_EQ(troubleOf(ground.service.create("!?", ground.repository)), "empty worktree name");
-    for (const char* name : {".", "..", "-..-", ".git", ".GIT"})
+    for (const char* name : {".", "..", "-..-", ".git", ".GIT", "a.lock", "a.", "a..b"})
         EXPECT_NE(troubleOf(ground.service.create(name, ground.repository)).find("cannot be the name"),
                   std::string::npos);
+    EXPECT_EQ(troubleOf(ground.service.create(std::string(201, 'a'), ground.repository)),
+              "A worktree's name has at most 200 characters.");
     EXPECT_FALSE(std::filesystem::exists(ground.repository / ".gitignore"));
 
     const TemporaryDirectory elsewhere;

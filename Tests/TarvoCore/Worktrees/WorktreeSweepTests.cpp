@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,19 +119,35 @@ TEST(WorktreeSweepTests, EachKindOfLossIsToldAndNothingIsRemoved) {
          "git merge -q --no-ff --no-commit o",
          "a merge that is not finished"},
         {"bisect", "git bisect start -q", "a bisect that is not finished"},
-        {"submoduleChange", "git submodule -q update --init; echo b > lib/README", "README"},
-        {"submoduleUntracked", "git submodule -q update --init; echo b > lib/new", "untracked files: new"},
-        {"submoduleCommit",
-         "git submodule -q update --init; git -C lib -c user.name=t -c user.email=t@e.org commit -q "
-         "--allow-empty -m x; git -C lib checkout -q HEAD~1 ; git -C lib branch x HEAD@{1}",
-         "1 commits that no remote has"},
+        {"submoduleFiles",
+         "git submodule -q update --init; echo s > lib/README; git -C lib -c user.name=t -c "
+         "user.email=t@e.org stash -q; echo b > lib/README; echo b > lib/new",
+         "1 uncommitted changes: README; 1 untracked files: new; 2 commits that no remote has; stashes"},
         {"submoduleGone", "git submodule -q update --init; git submodule -q deinit -f lib",
          "not checked out"},
+        {"submoduleReset",
+         "git submodule -q update --init; git -C lib -c user.name=t -c user.email=t@e.org commit -q "
+         "--allow-empty -m x; git -C lib reset -q --hard HEAD~1",
+         "1 commits that no remote has"},
+        {"leftBehind",
+         "git checkout -q --detach; git commit -q --allow-empty -m x; git checkout -q worktree-leftBehind",
+         "1 commits that only its reflog remembers"},
+        {"reset", "echo b > file; git commit -qam x; git reset -q --hard HEAD~1",
+         "1 commits that only its reflog remembers"},
+        {"ignoredClone",
+         "git clone -q . out/clone; cd out/clone; git -c user.name=t -c user.email=t@e.org commit -q "
+         "--allow-empty -m x",
+         "ignoredClone/out/clone: 1 commits that no remote has"},
+        {"ignoredBare", "git init -q --bare out/bare", "out/bare holds could not be found out"},
+        {"ignoredWorktree", "git worktree add -q --detach out/nested",
+         "out/nested: a worktree, or a submodule, of its own"},
+        {"committing", "touch \"$(git rev-parse --git-dir)/index.lock\"",
+         "a git command that is not finished"},
         {"noGitFile", "mv .git was-git", "not the working tree that git has on record"},
     };
     GitGround ground;
     ground.write("file", "a\n");
-    ground.write(".gitignore", "*.o\n.fennimark/\n");
+    ground.write(".gitignore", "*.o\n.fennimark/\nout/\n");
     const GitGround library("library");
     ground.git("submodule add -q " + library.repository.native() + " lib");
     ground.git("config -f .gitmodules submodule.lib.ignore all");
@@ -142,12 +159,12 @@ TEST(WorktreeSweepTests, EachKindOfLossIsToldAndNothingIsRemoved) {
         return ground.shell("find . -name .git -prune -o -type f -print | sort", directory);
     };
     for (const auto& [name, done, told] : losses) {
-        const auto worktree = ground.make(name);
-        ground.shell(std::string("export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=protocol.file.allow "
-                                 "GIT_CONFIG_VALUE_0=always; ") +
-                         done,
-                     worktree.path);
-        GitGround::age(worktree.path);
+        ground.shell(
+            fmt::format("export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=protocol.file.allow "
+                        "GIT_CONFIG_VALUE_0=always; git worktree add -q -b worktree-{0} "
+                        ".fennimark/worktrees/{0} && cd .fennimark/worktrees/{0} && {{ {1}\n}}",
+                        name, done));
+        GitGround::age(directory / name);
     }
     const auto before = files();
 
@@ -158,12 +175,16 @@ TEST(WorktreeSweepTests, EachKindOfLossIsToldAndNothingIsRemoved) {
     for (const auto& each : outcome.pending) why[each.worktree.path.filename()] = joined(each.why);
     for (const auto& [name, done, told] : losses)
         EXPECT_NE(why[name].find(told), std::string::npos) << name << ": " << why[name];
-    const auto worktrees = ground.service.list(ground.repository);
-    ASSERT_TRUE(worktrees);
-    for (const auto& worktree : *worktrees) {
-        if (worktree.path == ground.repository) continue;
-        EXPECT_FALSE(ground.service.losses(worktree, "main")->isNothing()) << worktree.path;
-    }
+}
+
+TEST(WorktreeSweepTests, ARepositoryInAnIgnoredDirectoryWithNothingOfItsOwnIsNoReason) {
+    GitGround ground;
+    ground.write(".gitignore", "out/\n.fennimark/\n");
+    ground.commit("ignore");
+    const auto worktree = ground.make("w");
+    ground.git("clone -q " + ground.repository.native() + " out/clone", worktree.path);
+    GitGround::age(worktree.path);
+    EXPECT_EQ(ground.sweep(ground.runner).removed, (std::vector{worktree.path}));
 }
 
 TEST(WorktreeSweepTests, WhatComesBetweenTheLooksAndTheRemovalIsKept) {

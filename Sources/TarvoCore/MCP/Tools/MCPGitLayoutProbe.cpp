@@ -101,10 +101,11 @@ std::vector<MCPWorktreeRecord> MCPGitLayoutProbe::worktrees(const std::string& i
         MCPWorktreeRecord record{.path = std::move(path),
                                  .name = std::move(name),
                                  .branch = branchAt(below(entry, "HEAD"), filesystem)};
-        if (const auto reason = filesystem.contents(below(entry, "locked"))) {
-            record.isLocked = true;
-            if (!isBlank(*reason)) record.lockReason = std::string(trimmed(*reason));
-        }
+        // A reason that is too long to be read, or that may not be, locks all the same.
+        const auto lock = below(entry, "locked");
+        const auto reason = filesystem.contents(lock);
+        record.isLocked = reason || filesystem.kind(lock);
+        if (reason && !isBlank(*reason)) record.lockReason = std::string(trimmed(*reason));
         record.isPresent = isDirectory(record.path);
         records.push_back(std::move(record));
     }

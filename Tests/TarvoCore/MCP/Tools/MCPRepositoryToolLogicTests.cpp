@@ -142,6 +142,19 @@ TEST(MCPGitLayoutProbeTests, PathsAndHeadsAreReadByTheirForm) {
     EXPECT_EQ(checkoutPath("/w/a"), "/w/a");
 }
 
+TEST(MCPGitLayoutProbeTests, ALockWhoseReasonIsTooLongIsStillALock) {
+    const TemporaryDirectory directory;
+    const auto entry = directory / ".git/worktrees/a";
+    std::filesystem::create_directories(entry);
+    std::ofstream(entry / "gitdir") << "/w/a/.git\n";
+    std::ofstream(entry / "locked") << std::string(MCPGitLayoutFileSystem::maxFileBytes + 1, 'x');
+    const auto records =
+        MCPGitLayoutProbe::worktrees(directory.path().native(), MCPGitLayoutFileSystem::live());
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_TRUE(records[1].isLocked);
+    EXPECT_FALSE(records[1].lockReason);
+}
+
 TEST(MCPGitLayoutProbeTests, TheLiveDiskBlocksOnNothingAndReadsNothingLarge) {
     const TemporaryDirectory directory;
     const auto filesystem = MCPGitLayoutFileSystem::live();
