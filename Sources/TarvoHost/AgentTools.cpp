@@ -246,10 +246,8 @@ MCPToolOutcome AgentTools::call(const std::string& tool, const JSONObject& argum
                                 const MCPCallerIdentity& caller, const Parts& parts) {
     const auto scope = MCPScopeRefusal::resolve(&caller, tool);
     if (!scope) return scope.error();
-    for (const auto& schema : toolSchemas()) {
-        if (schema.name != tool) continue;
-        if (auto trouble = schema.input.refusal(arguments)) return MCPToolOutcome::error(*std::move(trouble));
-    }
+    if (auto trouble = argumentRefusal(toolSchemas(), tool, arguments))
+        return MCPToolOutcome::error(*std::move(trouble));
     if (tool == "agent_list") return list(arguments, caller, *scope, parts);
     if (tool == "agent_create") return create(arguments, caller, *scope, parts);
     if (tool == "agent_update_self") return updateSelf(arguments, caller, parts);

@@ -108,10 +108,8 @@ Read<Call> opened(const std::string& tool, const JSONObject& arguments, const MC
                   CanvasShelf& shelf) {
     const auto scope = MCPScopeRefusal::resolve(&caller, tool);
     if (!scope) return failure(scope.error());
-    for (const auto& schema : CanvasTools::toolSchemas()) {
-        if (schema.name != tool) continue;
-        if (auto trouble = schema.input.refusal(arguments)) return refuse(*std::move(trouble));
-    }
+    if (auto trouble = argumentRefusal(CanvasTools::toolSchemas(), tool, arguments))
+        return refuse(*std::move(trouble));
     const auto id = MCPToolArguments(arguments).text("canvasId");
     if (!id) return refuse("canvasId must be a canvas id.");
     auto& canvases = shelf.collection(*scope);

@@ -93,10 +93,8 @@ MCPToolOutcome WorkspaceTools::call(const std::string& tool, const JSONObject& a
     const bool isAboutScope = tool == "workspace_current";
     const auto scope = MCPScopeRefusal::resolve(&caller, tool);
     if (!scope && !(isAboutScope && caller.capabilities.isSkillEnabled(tool))) return scope.error();
-    for (const auto& schema : toolSchemas()) {
-        if (schema.name != tool) continue;
-        if (auto trouble = schema.input.refusal(arguments)) return MCPToolOutcome::error(*std::move(trouble));
-    }
+    if (auto trouble = argumentRefusal(toolSchemas(), tool, arguments))
+        return MCPToolOutcome::error(*std::move(trouble));
     if (isAboutScope) return current(caller, directory);
 
     const auto name = MCPToolArguments(arguments).text("name").value_or("");

@@ -133,7 +133,7 @@ MCPToolOutcome WorktreeTools::call(const std::string& tool, const JSONObject& ar
     if (tool != "worktree_create") return MCPToolOutcome::unknownTool(tool);
     const auto workspaceID = MCPScopeRefusal::resolve(&caller, tool);
     if (!workspaceID) return workspaceID.error();
-    if (const auto refusal = toolSchemas().front().input.refusal(arguments))
+    if (const auto refusal = argumentRefusal(toolSchemas(), tool, arguments))
         return MCPToolOutcome::error(*refusal);
     const MCPToolArguments read(arguments);
     const auto name = read.text("name");

@@ -46,10 +46,6 @@ std::vector<MCPToolSchema> repositorySchemas() {
     };
 }
 
-auto refused(std::string message) {
-    return failure(MCPToolOutcome::error(std::move(message)));
-}
-
 /// Paths are bytes, an answer is text.
 JSONValue pathText(const std::string& path) {
     return repaired(path);
@@ -141,12 +137,14 @@ Result<ListRequest, MCPToolOutcome> MCPRepositoryToolLogic::decodeList(const JSO
     const auto scope = MCPScopeRefusal::resolve(caller, tool);
     if (!scope) return failure(scope.error());
     const MCPToolArguments read(arguments);
-    if (read.hasMalformedUUID("workspaceId")) return refused("workspaceId must be a workspace UUID.");
+    if (read.hasMalformedUUID("workspaceId")) return refuse("workspaceId must be a workspace UUID.");
     if (const auto asked = read.uuid("workspaceId"); asked && *asked != *scope)
         return failure(MCPScopeRefusal::outOfScope("repositories in workspace", *asked, *scope));
     auto path = read.string("repositoryPath");
     if (arguments.contains("repositoryPath") && !path)
-        return refused("repositoryPath must be a filesystem path string.");
+        return refuse("repositoryPath must be a filesystem path string.");
+    // What is not heard would be answered as if it had not been asked for.
+    if (auto trouble = argumentRefusal(toolSchemas(), tool, arguments)) return refuse(*std::move(trouble));
     return ListRequest{*scope, caller->scopeResolution, std::move(path),
                        read.bool_("includeMissing").value_or(true)};
 }

@@ -123,6 +123,9 @@ Result<SessionListRequest, MCPToolOutcome> MCPSessionToolLogic::decodeList(const
          std::find(knownSessionTypes.begin(), knownSessionTypes.end(), *type) == knownSessionTypes.end())) {
         return refuse(fmt::format("sessionType must be one of {}", fmt::join(knownSessionTypes, ", ")));
     }
+    // What is not heard would be answered as if it had not been asked for.
+    if (auto trouble = argumentRefusal(toolSchemas(), "session_list", given))
+        return refuse(*std::move(trouble));
     return ListRequest{*scope,
                        caller->scopeResolution,
                        arguments.uuid("agentId"),

@@ -67,4 +67,12 @@ MCPToolNames namesOf(const std::vector<MCPToolSchema>& schemas) {
     return names;
 }
 
+std::optional<std::string> argumentRefusal(const std::vector<MCPToolSchema>& schemas, std::string_view tool,
+                                           const JSONObject& arguments) {
+    for (const auto& schema : schemas) {
+        if (schema.name == tool) return schema.input.refusal(arguments);
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarvo

@@ -73,5 +73,8 @@ using MCPToolNames = std::set<std::string, std::less<>>;
 
 /// The names in a unit's table.
 MCPToolNames namesOf(const std::vector<MCPToolSchema>& schemas);
+/// `refusal` of the tool of that name in a unit's table; nothing for one that is not in it.
+std::optional<std::string> argumentRefusal(const std::vector<MCPToolSchema>& schemas, std::string_view tool,
+                                           const JSONObject& arguments);
 
 }  // namespace tarvo

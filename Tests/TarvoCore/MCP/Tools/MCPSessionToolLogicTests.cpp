@@ -96,6 +96,8 @@ TEST_F(MCPSessionToolLogicTests, RefusesFiltersThatItCannotRead) {
         EXPECT_EQ(titles({{"sessionType", type}}),
                   "sessionType must be one of terminal, bit, music, canvasPreview, browser");
     }
+    EXPECT_EQ(titles({{"runningOnly", "true"}}), "runningOnly must be of type boolean. Nothing was done.");
+    EXPECT_TRUE(titles({{"type", "bit"}}).starts_with("There is no argument type; those of this tool are "));
     caller.workspaceID.reset();
     EXPECT_TRUE(titles({}).starts_with("This agent has no resolvable workspace"));
 }
