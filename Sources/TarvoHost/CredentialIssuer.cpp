@@ -15,15 +15,18 @@ namespace {
 
 Result<void, std::string> writeForUser(const std::filesystem::path& home, const MCPCredentials& credentials) {
     const auto file = TarvoPaths::mcpCredentialFile(home);
-    if (auto made = createDirectories(file.parent_path(), 0700); !made)
-        return failure(made.error().message());
-    return saveState(file, credentials);
+    const auto told = [&](const FileError& error) { return failure(messageBelow(home, error)); };
+    if (auto made = createDirectories(file.parent_path(), 0700); !made) return told(made.error());
+    if (auto written = storeState(file, credentials); !written) return told(written.error());
+    return {};
 }
 
 /// An agent does as it likes in its home: no link there leads the file elsewhere.
 Result<void, std::string> writeForAgent(const std::filesystem::path& home,
                                         const MCPCredentials& credentials) {
-    const auto told = [](const FileError& error) { return failure(error.message()); };
+    const auto told = [&](const FileError& error) {
+        return failure(messageBelow(home.parent_path().parent_path(), error));
+    };
     if (auto made = createDirectories(home.parent_path(), 0700); !made) return told(made.error());
     const auto homes = RootDirectory::open(home.parent_path());
     if (!homes) return told(homes.error());
@@ -82,6 +85,7 @@ Result<void, std::string> CredentialIssuer::writeFirst() const {
 Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
                                                     const std::filesystem::path& agentHome) {
     const std::lock_guard lock(mutex_);
+    if (revoked_.count(agentID) > 0) return failure("the agent was removed");
     const auto isTheirs = [&](const Issued& issued) { return issued.agentID == agentID; };
     auto issued = std::find_if(issued_.begin(), issued_.end(), isTheirs);
     if (issued == issued_.end()) {
@@ -95,6 +99,7 @@ Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
 
 Result<void, std::string> CredentialIssuer::revoke(const UUID& agentID) {
     const std::lock_guard lock(mutex_);
+    revoked_.insert(agentID);
     const bool wasFirst = !issued_.empty() && issued_.front().agentID == agentID;
     std::erase_if(issued_, [&](const Issued& issued) { return issued.agentID == agentID; });
     return wasFirst ? writeFirst() : Result<void, std::string>();
