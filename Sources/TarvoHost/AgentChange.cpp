@@ -109,6 +109,7 @@ std::optional<std::string> AgentChange::refusal() const {
     }
     if (workingDirectory && !workingDirectory->empty()) {
         if (auto refused = MCPCreationToolLogic::workingDirectoryRefusal(*workingDirectory)) return refused;
+        if (!isValidUTF8(*workingDirectory)) return "workingDirectory must be UTF-8.";
         if (workingDirectory->size() > PATH_MAX)
             return fmt::format("workingDirectory must be at most {} bytes.", PATH_MAX);
     }
