@@ -15,10 +15,9 @@ namespace {
 
 Result<void, std::string> writeForUser(const std::filesystem::path& home, const MCPCredentials& credentials) {
     const auto file = TarvoPaths::mcpCredentialFile(home);
-    const auto told = [&](const FileError& error) { return failure(messageBelow(home, error)); };
-    if (auto made = createDirectories(file.parent_path(), 0700); !made) return told(made.error());
-    if (auto written = storeState(file, credentials); !written) return told(written.error());
-    return {};
+    if (auto made = createDirectories(file.parent_path(), 0700); !made)
+        return failure(made.error().message());
+    return saveState(file, credentials);
 }
 
 /// An agent does as it likes in its home: no link there leads the file elsewhere.
@@ -91,7 +90,7 @@ Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
     if (issued == issued_.end()) {
         issued = issued_.insert(issued_.end(), draw(agentID));
         if (issued == issued_.begin()) {
-            if (auto written = writeFirst(); !written) return written;
+            if (!writeFirst()) return failure("the file in the user's home cannot be written");
         }
     }
     return writeForAgent(agentHome, credentialsOf(*issued));
