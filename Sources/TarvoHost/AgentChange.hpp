@@ -16,6 +16,8 @@ struct AgentChange {
     static constexpr std::size_t maxPersonaCharacters = 2000;
     static constexpr std::size_t maxTags = 32;
     static constexpr std::size_t maxTagCharacters = 64;
+    /// One character may be stacked of any number of marks, so each limit is one of bytes, too.
+    static constexpr std::size_t maxBytesPerCharacter = 16;
 
     std::optional<std::string> name{};
     std::optional<std::string> role{};
@@ -40,6 +42,7 @@ struct AgentChange {
     void apply(AgentRosterRecord& agent) const;
 
     /// What is wrong with a name, of an agent or of what else stands in lists; `what` is the argument's name.
+    /// A name that reads as an id would be taken for one.
     [[nodiscard]] static std::optional<std::string> nameRefusal(std::string_view what, std::string_view name);
 
     bool operator==(const AgentChange&) const = default;

@@ -99,8 +99,9 @@ Result<WorkspaceRecord, std::string> AgentDirectory::renameWorkspace(const UUID&
 }
 
 Result<void, std::string> AgentDirectory::replaceWorkspaces(WorkspaceList workspaces) {
-    if (auto saved = saveState(paths_.workspaces(), workspaces); !saved)
-        return failure("The workspaces could not be written: " + saved.error() + ".");
+    if (auto saved = storeState(paths_.workspaces(), workspaces); !saved)
+        return failure("The workspaces could not be written: " + messageBelow(paths_.state(), saved.error()) +
+                       ".");
     workspaces_ = std::move(workspaces);
     return {};
 }

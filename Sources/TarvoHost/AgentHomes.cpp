@@ -9,6 +9,7 @@
 
 #include "Agents/AgentHomeIdentity.hpp"
 #include "Platform/Files.hpp"
+#include "TarvoHost/StateFile.hpp"
 #include "Text/Folding.hpp"
 #include "Text/UTF8.hpp"
 
@@ -90,7 +91,7 @@ Result<std::vector<std::string>, std::string> AgentHomes::directories() const {
 Result<std::string, std::string> AgentHomes::freeSlug(std::string_view name,
                                                       const std::vector<AgentRosterRecord>& among) const {
     const auto present = names();
-    if (!present) return failure(present.error());
+    if (!present) return failure("the homes that exist cannot be listed");
     std::set<std::string> taken;
     for (const auto& each : *present) taken.insert(lowerCased(each));
     for (const auto& agent : among) taken.insert(lowerCased(agent.resolvedHomeSlug()));
@@ -100,9 +101,12 @@ Result<std::string, std::string> AgentHomes::freeSlug(std::string_view name,
 }
 
 Result<void, std::string> AgentHomes::make(const std::string& slug) const {
-    if (auto made = createDirectories(root_, 0700); !made) return failure(made.error().message());
+    const auto told = [&](const FileError& error) {
+        return failure(messageBelow(root_.parent_path(), error));
+    };
+    if (auto made = createDirectories(root_, 0700); !made) return told(made.error());
     const auto path = root_ / slug;
-    if (::mkdir(path.c_str(), 0700) != 0) return failure(FileError{"make", path.native(), errno}.message());
+    if (::mkdir(path.c_str(), 0700) != 0) return told({"make", path.native(), errno});
     return {};
 }
 

@@ -103,8 +103,9 @@ MCPAgentLaunchOutcome AgentLauncher::launchAgent(const MCPAgentLaunchRequest& re
     const auto failed = [](std::string reason) {
         return LaunchOutcome{LaunchOutcome::Failed{std::move(reason)}};
     };
+    const auto hold = parts_.directory.roster().hold(request.agentID);
     const auto agent = parts_.directory.agent(request.agentID);
-    if (!agent) return {LaunchOutcome::AgentNotFound{}};
+    if (!hold || !agent) return {LaunchOutcome::AgentNotFound{}};
     const auto& pinned = agent->workspaceID;
     if (pinned && *pinned != request.workspaceID && parts_.directory.hasWorkspace(*pinned))
         return {LaunchOutcome::AgentNotInWorkspace{}};
@@ -114,7 +115,8 @@ MCPAgentLaunchOutcome AgentLauncher::launchAgent(const MCPAgentLaunchRequest& re
     const auto agentHome = parts_.directory.home(*agent);
     if (!agentHome) return failed(agent->name + " has no home directory of its own.");
     if (auto made = createDirectories(*agentHome, 0700); !made)
-        return failed(agent->name + "'s home could not be made: " + made.error().message() + ".");
+        return failed(agent->name +
+                      "'s home could not be made: " + messageBelow(parts_.paths.state(), made.error()) + ".");
     const auto directory = workingDirectory(request, *agent, *agentHome);
     if (!directory) return failed(directory.error());
     const Reservation reservation(*this, {agent->id, *directory});

@@ -1,15 +1,37 @@
 #include "TarvoHost/AgentNames.hpp"
 
 #include <algorithm>
+#include <iterator>
+
+#include "Text/Folding.hpp"
+#include "Text/UTF8.hpp"
+#include "Text/WhiteSpace.hpp"
 
 namespace tarvo {
 
+std::string AgentNames::likeness(std::string_view name) {
+    // What joins and varies characters shows nothing by itself.
+    std::string visible;
+    for (const char32_t point : CodePoints(name)) {
+        const bool joins = point == 0x200C || point == 0x200D;
+        const bool varies = (point >= 0xFE00 && point <= 0xFE0F) || (point >= 0xE0020 && point <= 0xE01EF);
+        if (!joins && !varies) appendCodePoint(visible, point);
+    }
+    std::string words;
+    for (const auto& word : splitAtWhiteSpace(visible))
+        words += (words.empty() ? "" : " ") + std::string(word);
+    return foldedCaseAndDiacritics(words);
+}
+
 Result<AgentRosterRecord, std::string> AgentNames::find(const std::vector<AgentRosterRecord>& among,
                                                         const std::string& named) {
+    const auto id = UUID::parse(named);
     std::vector<AgentRosterRecord> found;
-    for (const auto& agent : among) {
-        if (agent.name == named || UUID::parse(named) == agent.id) found.push_back(agent);
-    }
+    std::copy_if(among.begin(), among.end(), std::back_inserter(found),
+                 [&](const AgentRosterRecord& agent) { return id == agent.id; });
+    if (found.empty())
+        std::copy_if(among.begin(), among.end(), std::back_inserter(found),
+                     [&](const AgentRosterRecord& agent) { return agent.name == named; });
     if (found.empty()) return failure("No agent is called " + named + ".");
     if (found.size() == 1) return std::move(found.front());
     std::string words = "Several agents are called " + named + ". Name one by its id:";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Agents/AgentRosterRecord.hpp"
@@ -11,7 +12,10 @@ namespace tarvo {
 /// How a person names the agent that they mean.
 namespace AgentNames {
 
-/// By id or by name. The error is words for a person; it lists the ids when several have the name.
+/// What a name reads as: names with the same likeness could be taken for each other, as "Zoë" and "ZOE" are.
+[[nodiscard]] std::string likeness(std::string_view name);
+
+/// By id, else by name. The error is words for a person; it lists the ids when several have the name.
 [[nodiscard]] Result<AgentRosterRecord, std::string> find(const std::vector<AgentRosterRecord>& among,
                                                           const std::string& named);
 

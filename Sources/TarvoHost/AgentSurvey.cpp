@@ -102,9 +102,10 @@ AgentDetail AgentSurvey::detail(const AgentRosterRecord& agent) const {
 std::vector<std::string> AgentSurvey::rostersSetAside() const {
     std::vector<std::string> found;
     const auto entries = listDirectory(paths_.roster().parent_path());
-    const auto prefix = paths_.roster().filename().native() + ".unreadable-";
+    const auto name = paths_.roster().filename().native();
     for (const auto& entry : entries.value_or(std::vector<DirectoryEntry>())) {
-        if (entry.name.starts_with(prefix)) found.push_back(entry.name);
+        if (entry.name.starts_with(name + ".unreadable-") || entry.name.starts_with(name + ".changed-"))
+            found.push_back(entry.name);
     }
     return found;
 }
@@ -131,7 +132,12 @@ void AgentSurvey::findInRoster(std::vector<AgentFinding>& found) const {
                          "Nothing is to be done: the next change writes it anew."});
     for (const auto& name : rostersSetAside()) {
         const auto aside = paths_.roster().parent_path() / name;
-        found.push_back({true, "A damaged roster was set aside as " + aside.native() + ".",
+        const bool isForeign = name.find(".changed-") != std::string::npos;
+        found.push_back({true,
+                         isForeign ? "The roster was changed by something else while a host used it; what "
+                                     "stood there was kept as " +
+                                         aside.native() + "."
+                                   : "A damaged roster was set aside as " + aside.native() + ".",
                          "With no host running, mend it and put it back as " + file +
                              ", or, when you need none of its agents, remove it: rm " + quoted(aside)});
     }

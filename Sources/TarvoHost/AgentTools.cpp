@@ -7,7 +7,7 @@
 #include "MCP/Tools/MCPScopeRefusal.hpp"
 #include "MCP/Tools/MCPToolArguments.hpp"
 #include "TarvoHost/AgentChange.hpp"
-#include "Text/Folding.hpp"
+#include "TarvoHost/AgentNames.hpp"
 #include "Text/Graphemes.hpp"
 #include "Text/TerminalText.hpp"
 #include "Text/WhiteSpace.hpp"
@@ -49,15 +49,18 @@ Result<AgentChange, std::string> changeOf(const JSONObject& arguments) {
     return change;
 }
 
-/// A name that another agent has would let one be taken for the other.
-std::optional<std::string> nameInUse(const std::string& name, const std::optional<UUID>& by,
-                                     const Parts& parts) {
-    for (const auto& agent : parts.directory.agents()) {
-        if (agent.id != by && caseFolded(agent.name) == caseFolded(name))
-            return "Another agent is called so already. Choose another name; agent_list shows those in your "
-                   "workspace.";
-    }
-    return std::nullopt;
+/// A name that reads like another agent's would let one be taken for the other.
+RosterKeeper::Check nameIsFree(const std::optional<std::string>& name, const std::optional<UUID>& by) {
+    if (!name) return nullptr;
+    return [=, like = AgentNames::likeness(*name)](
+               const std::vector<AgentRosterRecord>& agents) -> std::optional<std::string> {
+        for (const auto& agent : agents) {
+            if (agent.id != by && AgentNames::likeness(agent.name) == like)
+                return "Another agent is called so already. Choose another name; agent_list shows those in "
+                       "your workspace.";
+        }
+        return std::nullopt;
+    };
 }
 
 /// Why a provider cannot be chosen by an agent, if so.
@@ -133,7 +136,8 @@ MCPToolOutcome create(const JSONObject& arguments, const MCPCallerIdentity& call
     if (!change) return MCPToolOutcome::error(change.error() + " Nothing was created.");
     if (!change->name)
         return MCPToolOutcome::error("name must be the new agent's name. Nothing was created.");
-    if (const auto taken = nameInUse(*change->name, std::nullopt, parts)) return refusedWith(tool, *taken);
+    const auto isFree = nameIsFree(change->name, std::nullopt);
+    if (const auto taken = isFree(parts.directory.agents())) return refusedWith(tool, *taken);
     if (change->providerID && !change->providerID->empty()) {
         if (const auto refused = providerRefusal(*change->providerID, parts))
             return refusedWith(tool, *refused);
@@ -154,7 +158,7 @@ MCPToolOutcome create(const JSONObject& arguments, const MCPCallerIdentity& call
     agent.createdAt = Date::fromMilliseconds(now);
     agent.workspaceID = scope;
     agent.autonomyMode = AgentAutonomyMode::approval;
-    const auto added = parts.directory.roster().add(std::move(agent));
+    const auto added = parts.directory.roster().add(std::move(agent), isFree);
     if (!added)
         return MCPToolOutcome::error(fmt::format(
             "agent_create made nothing. {} Your creation budget was still spent, so do not retry in a loop.",
@@ -163,7 +167,7 @@ MCPToolOutcome create(const JSONObject& arguments, const MCPCallerIdentity& call
     answer.set("mode", wireWord(added->autonomyMode));
     std::string detail = "The agent exists, in approval mode, and nothing runs yet. ";
     if (const auto issued = parts.issueCredentials(*added); !issued)
-        detail += "It could not be given its credentials (" + issued.error() + "); tell the user. ";
+        detail += "It could not be given its credentials; tell the user, whom tarvo status tells why. ";
     detail += added->defaultProviderID ? "Start it with agent_launch."
                                        : "Choose its provider with agent_set_provider, then start it with "
                                          "agent_launch.";
@@ -178,12 +182,9 @@ MCPToolOutcome updateSelf(const JSONObject& arguments, const MCPCallerIdentity& 
     if (!change) return MCPToolOutcome::error(change.error() + " Nothing was changed.");
     if (*change == AgentChange())
         return MCPToolOutcome::error("There is nothing to change: pass at least one argument.");
-    if (change->name) {
-        if (const auto taken = nameInUse(*change->name, caller.agentID, parts))
-            return refusedWith(tool, *taken);
-    }
     const auto changed = parts.directory.roster().change(
-        caller.agentID, [&](AgentRosterRecord& agent) { change->apply(agent); });
+        caller.agentID, [&](AgentRosterRecord& agent) { change->apply(agent); },
+        nameIsFree(change->name, caller.agentID));
     if (!changed) return refusedWith(tool, changed.error());
     auto answer = told(*changed, caller, parts);
     answer.set("focus", changed->persona.focus);

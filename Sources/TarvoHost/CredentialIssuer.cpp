@@ -23,7 +23,9 @@ Result<void, std::string> writeForUser(const std::filesystem::path& home, const 
 /// An agent does as it likes in its home: no link there leads the file elsewhere.
 Result<void, std::string> writeForAgent(const std::filesystem::path& home,
                                         const MCPCredentials& credentials) {
-    const auto told = [](const FileError& error) { return failure(error.message()); };
+    const auto told = [&](const FileError& error) {
+        return failure(messageBelow(home.parent_path().parent_path(), error));
+    };
     if (auto made = createDirectories(home.parent_path(), 0700); !made) return told(made.error());
     const auto homes = RootDirectory::open(home.parent_path());
     if (!homes) return told(homes.error());
@@ -82,12 +84,13 @@ Result<void, std::string> CredentialIssuer::writeFirst() const {
 Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
                                                     const std::filesystem::path& agentHome) {
     const std::lock_guard lock(mutex_);
+    if (revoked_.count(agentID) > 0) return failure("the agent was removed");
     const auto isTheirs = [&](const Issued& issued) { return issued.agentID == agentID; };
     auto issued = std::find_if(issued_.begin(), issued_.end(), isTheirs);
     if (issued == issued_.end()) {
         issued = issued_.insert(issued_.end(), draw(agentID));
         if (issued == issued_.begin()) {
-            if (auto written = writeFirst(); !written) return written;
+            if (!writeFirst()) return failure("the file in the user's home cannot be written");
         }
     }
     return writeForAgent(agentHome, credentialsOf(*issued));
@@ -95,6 +98,7 @@ Result<void, std::string> CredentialIssuer::provide(const UUID& agentID,
 
 Result<void, std::string> CredentialIssuer::revoke(const UUID& agentID) {
     const std::lock_guard lock(mutex_);
+    revoked_.insert(agentID);
     const bool wasFirst = !issued_.empty() && issued_.front().agentID == agentID;
     std::erase_if(issued_, [&](const Issued& issued) { return issued.agentID == agentID; });
     return wasFirst ? writeFirst() : Result<void, std::string>();

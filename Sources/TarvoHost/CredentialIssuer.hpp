@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ class CredentialIssuer {
     Result<void, std::string> write(const AgentDirectory& directory, const HostPaths& paths,
                                     std::uint16_t port, HostNotices& notices);
     /// Writes one agent's credentials into its home, and draws them first where it has none: for one that
-    /// came to be after the start, and before a launch.
+    /// came to be after the start, and before a launch. Refused for one whose credentials were revoked.
     Result<void, std::string> provide(const UUID& agentID, const std::filesystem::path& agentHome);
     /// Nobody gets in any more in this agent's name. Were its credentials those in the user's home, they are
     /// the next agent's from now on; the error is that this could not be written.
@@ -50,6 +51,7 @@ class CredentialIssuer {
     std::filesystem::path userHome_;
     std::uint16_t port_ = 0;
     std::vector<Issued> issued_;
+    std::set<UUID> revoked_;
 };
 
 /// Proof that a call comes out of a terminal session of this run: a keyed hash of the session's id that only

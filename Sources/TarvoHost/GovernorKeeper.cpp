@@ -28,8 +28,9 @@ Result<void, std::string> GovernorKeeper::setLimit(CreatableResource resource, c
 }
 
 Result<void, std::string> GovernorKeeper::replace(AgentCreationGovernor with) {
-    if (auto saved = saveState(path_, with); !saved) {
-        return failure("the creation budget could not be recorded (" + saved.error() + ")");
+    if (auto saved = storeState(path_, with); !saved) {
+        return failure("the creation budget could not be recorded (" +
+                       messageBelow(path_.parent_path(), saved.error()) + ")");
     }
     governor_ = std::move(with);
     return {};

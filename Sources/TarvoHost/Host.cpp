@@ -225,7 +225,9 @@ OperatorAgents::Host Host::Rooms::agentHost() {
             .issueCredentials = [this](const AgentRosterRecord& agent) -> Result<void, std::string> {
                 const auto home = directory->roster().home(agent);
                 if (!home) return failure("its home " + std::string(description(home.error())));
-                return credentials->provide(agent.id, *home);
+                auto provided = credentials->provide(agent.id, *home);
+                if (!provided) troubles.add(agent.name + " has no credentials: " + provided.error());
+                return provided;
             },
             .revokeCredentials = [this](const UUID& agentID) { return credentials->revoke(agentID); }};
 }

@@ -70,7 +70,9 @@ OperatorAgents::Lines OperatorAgents::set(const OperatorRequest& request) {
     std::vector<std::string> lines;
     if (change.fixesHome) {
         auto fixed = directory_.roster().fixHome(meant->id);
-        if (!fixed) return failure(fixed.error());
+        if (!fixed)
+            return failure(fixed.error() +
+                           (*changed == *meant ? "" : " The rest of what you asked for is changed."));
         changed = *std::move(fixed);
         lines.push_back(fmt::format("The home of {} is {}. Nothing was moved or removed.", changed->name,
                                     (directory_.roster().homes().root() / *changed->homeSlug).native()));
@@ -91,16 +93,17 @@ OperatorAgents::Lines OperatorAgents::set(const OperatorRequest& request) {
     return OperatorLines{std::move(lines)};
 }
 
-std::optional<std::string> OperatorAgents::removalRefusal(const AgentRosterRecord& agent) const {
+std::optional<std::string> OperatorAgents::runningRefusal(const AgentRosterRecord& agent) const {
     if (host_.hasRunningSession && host_.hasRunningSession(agent.id))
         return agent.name +
                " has a running session, and is not removed. End its sessions first (tarvo status lists "
                "them).";
-    return directory_.roster().removalRefusal(agent.id);
+    return std::nullopt;
 }
 
 OperatorAgents::Lines OperatorAgents::removal(const AgentRosterRecord& agent) const {
-    if (auto refused = removalRefusal(agent)) return failure(*std::move(refused));
+    if (auto refused = runningRefusal(agent)) return failure(*std::move(refused));
+    if (auto refused = directory_.roster().removalRefusal(agent.id)) return failure(*std::move(refused));
     const auto& homes = directory_.roster().homes();
     std::vector<std::string> lines = {agent.name + " (" + agent.id.text() + ") goes for good."};
     const auto home = directory_.roster().home(agent);
@@ -116,12 +119,14 @@ OperatorAgents::Lines OperatorAgents::removal(const AgentRosterRecord& agent) co
 }
 
 OperatorAgents::Lines OperatorAgents::remove(const AgentRosterRecord& agent) {
-    if (auto refused = removalRefusal(agent)) return failure(*std::move(refused));
     std::string unrevoked;
-    const auto removed = directory_.roster().remove(agent.id, [&] {
-        if (!host_.revokeCredentials) return;
-        if (const auto revoked = host_.revokeCredentials(agent.id); !revoked) unrevoked = revoked.error();
-    });
+    const auto removed = directory_.roster().remove(
+        agent.id,
+        [&] {
+            if (!host_.revokeCredentials) return;
+            if (const auto revoked = host_.revokeCredentials(agent.id); !revoked) unrevoked = revoked.error();
+        },
+        [&] { return runningRefusal(agent); });
     if (!removed) return failure(removed.error());
     std::vector<std::string> lines = {agent.name + " is removed."};
     if (!removed->leftover.empty()) lines.push_back(removed->leftover + " tarvo agent doctor lists it.");

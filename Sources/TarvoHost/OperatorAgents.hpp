@@ -40,7 +40,7 @@ class OperatorAgents {
     Lines remove(const AgentRosterRecord& agent);
     Lines enableProvider(const OperatorRequest& request);
     [[nodiscard]] Result<std::optional<UUID>, std::string> workspaceOf(const AgentChange& change) const;
-    [[nodiscard]] std::optional<std::string> removalRefusal(const AgentRosterRecord& agent) const;
+    [[nodiscard]] std::optional<std::string> runningRefusal(const AgentRosterRecord& agent) const;
     /// What keeps the agent's provider from being launched, as a line; nothing when nothing does.
     void tellProvider(const AgentRosterRecord& agent, std::vector<std::string>& lines) const;
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "Canvas/CanvasQuotedID.hpp"
+#include "TarvoHost/AgentNames.hpp"
 
 namespace tarvo {
 namespace {
@@ -161,15 +162,19 @@ OperatorService::Answer OperatorService::setTool(const OperatorRequest& request)
         return lines(
             {request.tool + ": " + std::string(wireWord(policy)) + (request.policy ? "" : " (the default)")});
     }
+    auto agents = parts_.directory.agents();
+    if (!request.agent.empty()) {
+        auto meant = AgentNames::find(agents, request.agent);
+        if (!meant) return failure(meant.error());
+        agents = {*std::move(meant)};
+    }
     std::vector<std::string> done;
-    for (const auto& agent : parts_.directory.agents()) {
-        if (!request.agent.empty() && request.agent != agent.name && request.agent != agent.id.text())
-            continue;
+    for (const auto& agent : agents) {
         auto set = parts_.directory.setToolEnabled(agent.id, request.tool, request.flag);
         if (!set) return failure(set.error());
         done.push_back(request.tool + " is " + (request.flag ? "on" : "off") + " for " + agent.name);
     }
-    if (done.empty()) return failure("No agent is called " + request.agent + ".");
+    if (done.empty()) return failure("There are no agents.");
     return lines(std::move(done));
 }
 

@@ -22,7 +22,9 @@ Result<std::unique_ptr<PlanKeeper>, std::string> PlanKeeper::open(const HostPath
 Result<void, std::string> PlanKeeper::save() const {
     std::vector<MCPPlanRun> runs;
     for (const auto& [agentID, run] : runs_) runs.push_back(run);
-    return saveState(path_, runs);
+    if (auto saved = storeState(path_, runs); !saved)
+        return failure(messageBelow(path_.parent_path(), saved.error()));
+    return {};
 }
 
 Result<std::optional<MCPPlanRun>, std::string> PlanKeeper::begin(const MCPBeginPlanRequest& request,

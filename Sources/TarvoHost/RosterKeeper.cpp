@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "Agents/AgentRosterCodec.hpp"
+#include "Platform/SHA256.hpp"
 #include "Text/Folding.hpp"
 
 namespace tarvo {
@@ -47,6 +48,7 @@ Result<void, std::string> RosterKeeper::load(Milliseconds now, HostNotices& noti
         return failure(made.error().message());
     const auto bytes = readFile(file_, maxRosterBytes);
     if (!bytes && bytes.error().code != ENOENT) return failure(bytes.error().message());
+    if (bytes) known_ = SHA256::hexText(SHA256::digest(*bytes));
     auto recovered =
         AgentRosterCodec::recover(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt);
     const auto& report = recovered.report;
@@ -58,6 +60,7 @@ Result<void, std::string> RosterKeeper::load(Milliseconds now, HostNotices& noti
             const auto why = decodeJSON<AgentRosterState>(*bytes);
             auto moved = setAside(file_, why ? "" : why.error().message(), now, notices);
             if (!moved) return moved;
+            known_.clear();
             break;
         }
         case AgentRosterLoadSource::unsupportedFuture:
@@ -78,9 +81,34 @@ Result<void, std::string> RosterKeeper::load(Milliseconds now, HostNotices& noti
 Result<void, std::string> RosterKeeper::replace(AgentRosterState state) {
     const auto bytes = AgentRosterCodec::encode(state);
     if (!bytes) return failure("The roster could not be written: " + bytes.error() + ".");
-    if (auto written = writeFileAtomically(file_, *bytes + "\n", 0600); !written)
-        return failure("The roster could not be written: " + written.error().message() + ".");
+    const auto text = *bytes + "\n";
+    // What is not read back must not be written.
+    if (text.size() > maxRosterBytes)
+        return failure(
+            fmt::format("The roster may take at most {} MiB, and this would make it larger. "
+                        "Nothing was changed.",
+                        maxRosterBytes >> 20));
+    if (auto kept = keepForeign(); !kept) return kept;
+    if (auto written = writeFileAtomically(file_, text, 0600); !written)
+        return failure("The roster could not be written: " +
+                       messageBelow(file_.parent_path().parent_path(), written.error()) + ".");
+    known_ = SHA256::hexText(SHA256::digest(text));
     state_ = std::move(state);
+    return {};
+}
+
+Result<void, std::string> RosterKeeper::keepForeign() const {
+    const auto present = readFile(file_, maxRosterBytes);
+    if (!present && present.error().code == ENOENT) return {};
+    const auto digest = present ? SHA256::hexText(SHA256::digest(*present)) : std::string();
+    if (present && digest == known_) return {};
+    const auto refused = [&](const FileError& error) {
+        return failure("The roster was changed by something else, and that cannot be kept: " +
+                       messageBelow(file_.parent_path().parent_path(), error) + ". Nothing was changed.");
+    };
+    if (!present) return refused(present.error());
+    const std::filesystem::path aside = file_.native() + ".changed-" + digest.substr(0, 16);
+    if (auto written = writeFileAtomically(aside, *present, 0600); !written) return refused(written.error());
     return {};
 }
 
@@ -128,9 +156,12 @@ Result<std::size_t, std::string> RosterKeeper::position(const UUID& id) const {
     return static_cast<std::size_t>(found - state_.agents.begin());
 }
 
-Result<AgentRosterRecord, std::string> RosterKeeper::add(AgentRosterRecord agent) {
+Result<AgentRosterRecord, std::string> RosterKeeper::add(AgentRosterRecord agent, const Check& check) {
     const std::lock_guard lock(mutex_);
     if (auto refused = versionRefusal()) return failure(*std::move(refused));
+    if (check) {
+        if (auto refused = check(state_.agents)) return failure(*std::move(refused));
+    }
     auto slug = homes_.freeSlug(agent.name, state_.agents);
     if (!slug) return failure("No home could be chosen: " + slug.error() + ".");
     if (auto made = homes_.make(*slug); !made) return failure("No home could be made: " + made.error() + ".");
@@ -146,10 +177,13 @@ Result<AgentRosterRecord, std::string> RosterKeeper::add(AgentRosterRecord agent
 }
 
 Result<AgentRosterRecord, std::string> RosterKeeper::change(
-    const UUID& id, const std::function<void(AgentRosterRecord&)>& edit) {
+    const UUID& id, const std::function<void(AgentRosterRecord&)>& edit, const Check& check) {
     const std::lock_guard lock(mutex_);
     const auto at = position(id);
     if (!at) return failure(at.error());
+    if (check) {
+        if (auto refused = check(state_.agents)) return failure(*std::move(refused));
+    }
     auto changed = state_;
     auto& agent = changed.agents[*at];
     const auto before = agent;
@@ -189,6 +223,19 @@ Result<AgentRosterRecord, std::string> RosterKeeper::fixHome(const UUID& id) {
     return kept;
 }
 
+RosterKeeper::Hold RosterKeeper::hold(const UUID& id) const {
+    const std::lock_guard lock(mutex_);
+    const auto& agents = state_.agents;
+    if (std::none_of(agents.begin(), agents.end(), [&](const auto& agent) { return agent.id == id; }))
+        return nullptr;
+    held_.insert(id);
+    return {new UUID(id), [this](const UUID* held) {
+                const std::lock_guard guard(mutex_);
+                held_.erase(held_.find(*held));
+                delete held;
+            }};
+}
+
 std::optional<std::string> RosterKeeper::blockWords(const AgentRosterDeletionPlan& plan) const {
     if (plan.isSafeToApply()) return std::nullopt;
     if (auto refused = versionRefusal()) return refused;
@@ -204,11 +251,17 @@ std::optional<std::string> RosterKeeper::removalRefusal(const UUID& id) const {
     return blockWords(AgentRosterGarbageCollector::deletionPlan(state_, {id}));
 }
 
-Result<RosterKeeper::Removal, std::string> RosterKeeper::remove(const UUID& id,
-                                                                const std::function<void()>& whenGone) {
+Result<RosterKeeper::Removal, std::string> RosterKeeper::remove(
+    const UUID& id, const std::function<void()>& whenGone,
+    const std::function<std::optional<std::string>()>& refusal) {
     std::unique_lock lock(mutex_);
     const auto at = position(id);
     if (!at) return failure(at.error());
+    if (held_.count(id) > 0)
+        return failure(state_.agents[*at].name + " is being started just now, and is not removed.");
+    if (refusal) {
+        if (auto refused = refusal()) return failure(*std::move(refused));
+    }
     auto plan = AgentRosterGarbageCollector::deletionPlan(state_, {id});
     if (auto blocked = blockWords(plan)) return failure(*std::move(blocked));
     Removal removal{state_.agents[*at], {}};

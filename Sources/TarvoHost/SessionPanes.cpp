@@ -76,6 +76,9 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
 
 Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpening& opening,
                                                                const std::optional<std::string>& command) {
+    // Nobody is removed whose terminal is about to be seen.
+    const auto hold = directory_.roster().hold(opening.agentID);
+    if (!hold) return failure("A terminal session was not started: its agent was removed.");
     const auto id = UUID::random();
     auto started = TerminalSession::start({.shell = loginShell(),
                                            .workingDirectory = opening.workingDirectory,

@@ -15,4 +15,11 @@ Result<void, std::string> setAside(const std::filesystem::path& path, std::strin
     return {};
 }
 
+std::string messageBelow(const std::filesystem::path& directory, const FileError& error) {
+    auto told = error;
+    const std::filesystem::path path = error.path;
+    if (path.is_absolute()) told.path = path.lexically_relative(directory).native();
+    return told.message();
+}
+
 }  // namespace tarvo

@@ -38,9 +38,18 @@ Result<std::optional<T>, std::string> loadState(const std::filesystem::path& pat
     return std::nullopt;
 }
 
+/// The failure with the file told as it is below the directory: words that an agent may read, whom the paths
+/// of this machine do not concern.
+[[nodiscard]] std::string messageBelow(const std::filesystem::path& directory, const FileError& error);
+
+template <class T>
+Result<void, FileError> storeState(const std::filesystem::path& path, const T& state) {
+    return writeFileAtomically(path, encodeJSON(state, storedJSON) + "\n", 0600);
+}
+
 template <class T>
 Result<void, std::string> saveState(const std::filesystem::path& path, const T& state) {
-    auto written = writeFileAtomically(path, encodeJSON(state, storedJSON) + "\n", 0600);
+    auto written = storeState(path, state);
     if (!written) return failure(written.error().message());
     return {};
 }

@@ -157,12 +157,20 @@ ToolDesk::Verdict ToolDesk::askPerson(const Tool& tool, const JSONObject& argume
 ToolDesk::Verdict ToolDesk::judge(const Tool& tool, const JSONObject& arguments, const ToolCaller& caller,
                                   HTTPClientPresence& client, const std::string& digest) {
     const auto& schema = *tool.schema;
-    const auto decision =
-        MCPAutonomyGate::decide({.tool = schema.name,
-                                 .sensitivity = MCPAutonomyGate::sensitivity(wireWord(schema.sideEffects)),
-                                 .mode = caller.mode,
-                                 .toolPolicy = policy(schema),
-                                 .declaresUserApproval = schema.approvalLevel == MCPToolApprovalLevel::user});
+    const auto decided = [&](AgentAutonomyMode mode) {
+        return MCPAutonomyGate::decide(
+            {.tool = schema.name,
+             .sensitivity = MCPAutonomyGate::sensitivity(wireWord(schema.sideEffects)),
+             .mode = mode,
+             .toolPolicy = policy(schema),
+             .declaresUserApproval = schema.approvalLevel == MCPToolApprovalLevel::user});
+    };
+    const auto blocked = [](const AutonomyGateDecision::Blocked& why) {
+        return Verdict{MCPToolOutcome::error(why.reason), MCPPlanStep::Outcome::refused, "blocked"};
+    };
+    const auto collected = [](const AutonomyGateDecision::Collected& why) {
+        return Verdict{MCPToolOutcome::error(why.reason), MCPPlanStep::Outcome::collected, "collected"};
+    };
     const auto isCancelled = [&] {
         return !isRead(schema) && parts_.plans.refusesWrites(caller.identity.agentID);
     };
@@ -170,21 +178,29 @@ ToolDesk::Verdict ToolDesk::judge(const Tool& tool, const JSONObject& arguments,
         return Verdict{MCPPlanToolLogic::cancelledRefusal(schema.name), MCPPlanStep::Outcome::cancelled,
                        "cancelled"};
     };
+    // What a person has changed about the agent while the call waited holds for it as well.
+    const auto afterWait = [&](Verdict approved) {
+        const auto agent = parts_.directory.agent(caller.identity.agentID);
+        if (!agent)
+            return Verdict{
+                MCPToolOutcome::error(schema.name + " was not run: the user removed you from TARVO "
+                                                    "while it waited for approval."),
+                MCPPlanStep::Outcome::refused, "removed", approved.approval};
+        const auto now = decided(agent->autonomyMode);
+        if (const auto* why = std::get_if<AutonomyGateDecision::Blocked>(&now.verdict)) return blocked(*why);
+        if (const auto* why = std::get_if<AutonomyGateDecision::Collected>(&now.verdict))
+            return collected(*why);
+        return isCancelled() ? cancelled() : std::move(approved);
+    };
     return std::visit(overloaded{
-                          [&](const AutonomyGateDecision::Blocked& blocked) {
-                              return Verdict{MCPToolOutcome::error(blocked.reason),
-                                             MCPPlanStep::Outcome::refused, "blocked"};
-                          },
-                          [&](const AutonomyGateDecision::Collected& collected) {
-                              return Verdict{MCPToolOutcome::error(collected.reason),
-                                             MCPPlanStep::Outcome::collected, "collected"};
-                          },
+                          blocked,
+                          collected,
                           [&](const AutonomyGateDecision::NeedsApproval& needs) {
                               // Nobody is asked about what a cancelled plan refuses anyway, be it cancelled
                               // before or during the wait.
                               if (isCancelled()) return cancelled();
                               auto verdict = askPerson(tool, arguments, caller, client, digest, needs.reason);
-                              return verdict.refusal || !isCancelled() ? verdict : cancelled();
+                              return verdict.refusal ? verdict : afterWait(std::move(verdict));
                           },
                           [&](const AutonomyGateDecision::Allow&) {
                               return isCancelled()
@@ -192,7 +208,7 @@ ToolDesk::Verdict ToolDesk::judge(const Tool& tool, const JSONObject& arguments,
                                          : Verdict{std::nullopt, MCPPlanStep::Outcome::executed, "allow"};
                           },
                       },
-                      decision.verdict);
+                      decided(caller.mode).verdict);
 }
 
 MCPToolOutcome ToolDesk::run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
@@ -251,13 +267,16 @@ MCPToolOutcome ToolDesk::call(const std::string& name, const JSONObject& argumen
         record.decision = verdict.decision;
         auto begun = parts_.audit.begin(record);
         if (!begun) {
+            parts_.troubles.add("The audit file: " + begun.error());
             return MCPToolOutcome::error(record.tool +
-                                         " was not run: TARVO could not write its audit file (" +
-                                         begun.error() + "). Report this to the user rather than retrying.");
+                                         " was not run: TARVO could not write its audit file. Report this to "
+                                         "the user rather than retrying.");
         }
         call = *std::move(begun);
     }
-    auto outcome = run(tool, arguments, identity);
+    auto present = identity;
+    present.capabilities = parts_.directory.capabilities(identity.agentID);
+    auto outcome = run(tool, arguments, present);
     const std::string result = outcome.payload() != nullptr ? "ok" : "refused";
     if (reads) {
         note(verdict.decision, result);

@@ -5,6 +5,7 @@
 #include "AgentCommands.hpp"
 #include "Commands.hpp"
 #include "Confirmation.hpp"
+#include "Platform/Environment.hpp"
 #include "Printing.hpp"
 #include "TarvoHost/AgentNames.hpp"
 #include "TarvoHost/AgentSurvey.hpp"
@@ -20,6 +21,11 @@ using Lines = Result<OperatorLines, OperatorFailure>;
 /// The operation on the files of a stopped host, which cannot start meanwhile.
 Lines runOnFiles(const HostPaths& paths, const OperatorRequest& request) {
     const auto refuse = [](const std::string& words) { return failure(OperatorFailure{false, words}); };
+    // A host refuses it from there, too; a session's processes may outlive one that was killed.
+    if (environmentValue("TARVO_SESSION_ID") && request.operation != "agent.removal")
+        return refuse(
+            "Decisions are a person's: they are not taken from inside an agent's terminal session. Use a "
+            "terminal of your own.");
     // A start would set damage aside; a command leaves it as it is.
     if (const auto trouble = AgentSurvey::of(paths).trouble())
         return refuse(*trouble + " Nothing was changed.");

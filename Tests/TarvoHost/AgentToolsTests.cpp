@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
 #include "MCP/Tools/MCPScopeRefusal.hpp"
 #include "Platform/Environment.hpp"
@@ -79,6 +80,9 @@ TEST_F(AgentToolsTests, AnAgentSeesThoseOfItsWorkspaceAndThePinnedToNone) {
 
 TEST_F(AgentToolsTests, ACreatedAgentIsItsCreatorsNeighbourAndNoMore) {
     const Json wanted = {{"name", "Eve"}, {"role", "Tester"}, {"tags", {"sql"}}, {"color", "#00ff00"}};
+    // A single character by the look of it.
+    std::string marks;
+    for (int i = 0; i < 20'000; ++i) marks += "\u0301";
     // What is wrong spends nothing, and nobody chooses a mode or a workspace.
     const std::pair<Json, std::string> bad[] = {
         {Json::object(), "name must be"},
@@ -91,6 +95,11 @@ TEST_F(AgentToolsTests, ACreatedAgentIsItsCreatorsNeighbourAndNoMore) {
            "bob"}},
          "control characters"},
         {{{"name", std::string(201, 'x')}}, "at most 200"},
+        {{{"name", "e" + marks}}, "at most 3200 bytes"},
+        {{{"name", "Eve"}, {"role", "r" + marks}}, "at most 32000 bytes"},
+        {{{"name", "Bo\u200Bb"}}, "show nothing"},
+        {{{"name", "B\u200D\u00F3b\uFE0F"}}, "Another agent is called so"},
+        {{{"name", agents[1].id.text()}}, "must not be an id"},
         {{{"name", "Eve"}, {"tags", {1}}}, "every tag must be a text"},
         {{{"name", "Eve"}, {"providerId", "nobody"}}, "There is no provider"}};
     allow("agent_create");
@@ -118,6 +127,55 @@ TEST_F(AgentToolsTests, ACreatedAgentIsItsCreatorsNeighbourAndNoMore) {
     const auto client = running.agent("Eve");
     running.ask({.operation = "agent.remove", .agent = "Eve"});
     EXPECT_EQ(client.call("workspace_current").status, 401);
+    EXPECT_FALSE(std::filesystem::exists(running.paths().agentHomes() / "Eve"));
+}
+
+TEST_F(AgentToolsTests, WhatAPersonChangesWhileACallWaitsHoldsForIt) {
+    const auto approvedAfter = [&](const std::string& agent, const OperatorRequest& request) {
+        auto waiting = std::async(std::launch::async, [&] {
+            return call(agent, "agent_create", {{"name", "Late"}});
+        });
+        const auto approval = running.approvals(1).at(0);
+        running.ask(request);
+        running.decide(approval, true);
+        return waiting.get().refusal;
+    };
+    AgentChange plans;
+    plans.mode = AgentAutonomyMode::plan;
+    EXPECT_NE(approvedAfter("Bob", {.operation = "agent.set", .agent = "Bob", .change = plans})
+                  .find("in Plan mode"),
+              std::string::npos);
+    EXPECT_EQ(approvedAfter("Dot", {.operation = "tools.enable", .tool = "agent_create", .agent = "Dot"}),
+              *MCPScopeRefusal::capabilityDisabled("agent_create").errorMessage());
+    EXPECT_NE(approvedAfter("Ada", {.operation = "agent.remove", .agent = "Ada"}).find("removed you"),
+              std::string::npos);
+    EXPECT_EQ(roster().agents.size(), 3U);
+    EXPECT_EQ(running.audit().back().decision, "removed");
+}
+
+TEST_F(AgentToolsTests, TwoAtOnceDoNotGetOneName) {
+    allow("agent_create");
+    for (const auto* name : {"Eve", "Eva"}) {
+        const auto make = [&](const char* by) {
+            return std::async(std::launch::async, [=, this] {
+                return call(by, "agent_create", {{"name", name}}).isOk();
+            });
+        };
+        auto first = make("Ada");
+        auto second = make("Bob");
+        EXPECT_EQ(int{first.get()} + int{second.get()}, 1);
+    }
+}
+
+TEST_F(AgentToolsTests, ARefusalTellsNoPathOfTheMachine) {
+    allow("agent_create");
+    for (const auto& file : {running.paths().roster(), running.paths().governor()}) {
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "in the way");
+        const auto words = refusal("Ada", "agent_create", {{"name", "Eve"}});
+        EXPECT_NE(words.find(file.filename().native()), std::string::npos) << words;
+        EXPECT_EQ(words.find(running.paths().home.native()), std::string::npos) << words;
+    }
     EXPECT_FALSE(std::filesystem::exists(running.paths().agentHomes() / "Eve"));
 }
 

@@ -191,7 +191,7 @@ TEST(HostStateTests, AFullDiskRefusesWritesBeforeTheyRunAndLosesNothing) {
         limitFileSize(200);
         const auto noAudit = agent.call("bit_page_create", {{"title", "2"}});
         EXPECT_TRUE(
-            noAudit.isRefusedWith("bit_page_create was not run: TARVO could not write its audit file ("))
+            noAudit.isRefusedWith("bit_page_create was not run: TARVO could not write its audit file. "))
             << noAudit;
         EXPECT_TRUE(agent.call("plan_status").isOk());
         const auto status = running.ask({.operation = "status"});

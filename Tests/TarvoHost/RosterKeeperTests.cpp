@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "RunningHost.hpp"
+#include "TarvoHost/AgentNames.hpp"
 #include "TarvoHost/AgentSurvey.hpp"
+#include "TarvoHost/CredentialIssuer.hpp"
 #include "TarvoHost/OperatorAgents.hpp"
 
 namespace tarvo {
@@ -243,6 +248,59 @@ TEST_F(RosterKeeperTests, WhatADeletionLeavesBehindIsTold) {
     EXPECT_EQ(notes("Bob"), "kept");
     EXPECT_FALSE(fs::exists(paths_.agentHomes() / "Eve"));
     EXPECT_TRUE(keeper->agent(bob.id));
+}
+
+TEST_F(RosterKeeperTests, WhatSomebodyElsePutInItsPlaceIsKept) {
+    auto keeper = open();
+    const auto ada = keeper->add(named("Ada")).value();
+    for (const std::string foreign : {R"({"version":1,"agents":[]})", "torn", ""}) {
+        write(foreign);
+        ASSERT_TRUE(keeper->change(ada.id, [&](auto& agent) { agent.persona.role += "x"; }));
+        EXPECT_NE(bytes().find(ada.id.text()), std::string::npos);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(paths_.roster().parent_path())) {
+        if (entry.path() != paths_.roster()) kept.push_back(readFile(entry.path(), 100).value());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"", "torn", R"({"version":1,"agents":[]})"}));
+    EXPECT_EQ(problems().size(), 3U);
+
+    // What could not be kept is not overwritten, and what could not be read again is not written.
+    fs::remove(paths_.roster());
+    ASSERT_EQ(::mkfifo(paths_.roster().c_str(), 0600), 0);
+    EXPECT_NE(keeper->add(named("Bob")).error().find("roster/agents.json"), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(paths_.roster()));
+    EXPECT_FALSE(fs::exists(paths_.agentHomes() / "Bob"));
+    fs::remove(paths_.roster());
+    const auto grow = [](auto& agent) { agent.persona.style.assign(std::size_t{65} << 20, 'x'); };
+    EXPECT_NE(keeper->change(ada.id, grow).error().find("at most 64 MiB"), std::string::npos);
+    EXPECT_EQ(keeper->agent(ada.id)->persona.style, AgentPersonaRecord::generic().style);
+}
+
+TEST_F(RosterKeeperTests, NobodyIsRemovedWhileBeingStartedOrComesBackAfter) {
+    auto keeper = open();
+    const auto ada = keeper->add(named("Ada")).value();
+    CredentialIssuer credentials(keeper->agents());
+    auto hold = keeper->hold(ada.id);
+    auto second = keeper->hold(ada.id);
+    hold.reset();
+    EXPECT_NE(keeper->remove(ada.id).error().find("being started"), std::string::npos);
+    second.reset();
+    const auto refusal = [] { return std::optional<std::string>("It runs."); };
+    EXPECT_EQ(keeper->remove(ada.id, nullptr, refusal).error(), "It runs.");
+    ASSERT_TRUE(keeper->remove(ada.id, [&] { EXPECT_TRUE(credentials.revoke(ada.id)); }));
+    EXPECT_EQ(keeper->hold(ada.id), nullptr);
+    EXPECT_FALSE(credentials.provide(ada.id, paths_.agentHomes() / "Ada"));
+    EXPECT_FALSE(fs::exists(paths_.agentHomes() / "Ada"));
+}
+
+TEST(AgentNamesTests, AnIdMeansItsAgentWhateverAnotherIsCalled) {
+    const auto ada = agentNamed("Ada");
+    const auto foe = agentNamed(ada.id.text());
+    EXPECT_EQ(AgentNames::find({foe, ada}, ada.id.text())->id, ada.id);
+    EXPECT_EQ(AgentNames::find({foe}, ada.id.text())->id, foe.id);
+    EXPECT_EQ(AgentNames::likeness("Zo\u00EB  \u200DB"), AgentNames::likeness("ZOE b"));
 }
 
 TEST_F(RosterKeeperTests, AHomeIsMeasuredByItsFolders) {
