@@ -22,7 +22,7 @@ class CharacterWalk {
     void advance() {
         auto current = take();
         utf8proc_int32_t state = 0;
-        while (!isAtEnd()) {
+        for (std::size_t length = 1; length < maxCharacterCodePoints && !isAtEnd(); ++length) {
             const auto next = firstCodePoint(text_.substr(position_));
             if (isBreak(current, next.codePoint, state)) return;
             position_ += next.length;

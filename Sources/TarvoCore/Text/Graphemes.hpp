@@ -9,6 +9,11 @@ namespace tarvo {
 // Unicode 15). CR LF is one, a flag is one, an emoji with all its modifiers is one. Broken UTF-8 counts as
 // U+FFFD.
 
+/// A letter on which marks are stacked without end is cut here, and what follows counts as another character:
+/// else a limit on characters would be none on bytes. Nothing that people write is as long (compare the
+/// Stream-Safe Text Format, Unicode Standard Annex #15, which allows 30 marks).
+inline constexpr std::size_t maxCharacterCodePoints = 32;
+
 /// The number of characters. Linear in the bytes.
 [[nodiscard]] std::size_t characterCount(std::string_view text);
 

@@ -57,13 +57,18 @@ TEST(GraphemesTests, BrokenBytesCountAsReplacementCharacters) {
     EXPECT_EQ(prefixOfCharacters("a\xF0\x9F\x98z", 2), "a\xF0\x9F\x98");
 }
 
-TEST(GraphemesTests, AnyNumberOfMarksIsOneCharacter) {
+TEST(GraphemesTests, MarksStackedWithoutEndCountAsFurtherCharacters) {
     std::string text = "e";
-    for (int i = 0; i < 100'000; ++i) text += "\xCC\x81";
+    for (int i = 1; i < 32; ++i) text += "\xCC\x81";
     EXPECT_EQ(characterCount(text + "x"), 2U);
     EXPECT_FALSE(hasMoreCharactersThan(text, 1));
-    EXPECT_TRUE(hasMoreCharactersThan(text + "x", 1));
     EXPECT_EQ(prefixOfCharacters(text + "x", 1), text);
+
+    auto tower = text;
+    for (int i = 0; i < 100'000; ++i) tower += "\xCC\x81";
+    EXPECT_EQ(characterCount(tower), 1U + 100'000 / 32);
+    EXPECT_TRUE(hasMoreCharactersThan(tower, 200));
+    EXPECT_EQ(prefixOfCharacters(tower, 1), text);
 }
 
 }  // namespace
