@@ -145,6 +145,11 @@ TEST_F(AttachServerTests, JoinsBySeveralNamesWithWhatWasShownBefore) {
     EXPECT_TRUE(first.shows("50 132"));
     EXPECT_TRUE(first.shows("both-43"));
     EXPECT_TRUE(second.shows("both-43"));
+    // Whoever speaks otherwise is not told that the session is over.
+    auto strange = join(id);
+    EXPECT_NE(strange.payload(Kind::joined), "");
+    strange.send({static_cast<Kind>(99), ""});
+    EXPECT_NE(strange.payload(Kind::ended).find("of an unknown kind, 99"), std::string::npos);
     second.type("exit\n");
     EXPECT_EQ(first.payload(Kind::ended), "The session has ended.");
     EXPECT_EQ(second.payload(Kind::ended), "The session has ended.");
