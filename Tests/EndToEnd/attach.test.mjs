@@ -118,7 +118,8 @@ test("a person joins, types, resizes, leaves, and finds it all again", async (t)
 
   const again = new Person(t, (await host.json("status")).panes[0].id.slice(0, 6));
   await again.sees("second-43");
-  again.type("\x1d");
+  // As a terminal sends the chord once a program in the session has asked it to tell keys apart.
+  again.type("\x1b[93;5u");
   assert.equal(await again.leaves(), 0);
 });
 
