@@ -98,7 +98,7 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
     entries.push_back("HOME=" + paths_.home.native());
     entries.emplace_back("TERM=xterm-256color");
     entries.push_back(markerOf(id));
-    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text()));
+    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text(), agentID));
     const auto agent = directory_.agent(agentID);
     const auto home = agent ? directory_.home(*agent) : std::nullopt;
     if (home) entries.push_back("TARVO_AGENT_HOME=" + home->native());
@@ -115,7 +115,8 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
     if (!started) return failure("A terminal session could not be started: " + started.error() + ".");
     const std::shared_ptr<TerminalSession> terminal(*std::move(started));
     // What is not on record could outlive a host that dies, so it is not kept.
-    if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text()}); !recorded)
+    if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text(), markerOf(id)});
+        !recorded)
         return failure("A terminal session could not be recorded: " + recorded.error() + ".");
     const auto agent = directory_.agent(opening.agentID);
     std::unique_lock lock(mutex_);
