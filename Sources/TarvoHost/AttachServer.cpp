@@ -228,20 +228,19 @@ AttachServer::~AttachServer() {
 }
 
 Result<OpenPane, std::string> AttachServer::find(const std::string& named) const {
-    std::vector<OpenPane> titled;
-    std::vector<OpenPane> begun;
+    // Titles are the agents' to choose, also one that reads like the beginning of another's id.
+    std::vector<OpenPane> meant;
     const auto prefix = upperCase(named);
     for (auto& pane : panes_.panes()) {
         const auto id = pane.id.text();
         if (id == prefix) return pane;
-        if (pane.title == named) titled.push_back(pane);
-        if (prefix.size() >= shortestPrefix && id.starts_with(prefix)) begun.push_back(std::move(pane));
+        if (pane.title == named || (prefix.size() >= shortestPrefix && id.starts_with(prefix)))
+            meant.push_back(std::move(pane));
     }
-    for (const auto* found : {&titled, &begun}) {
-        if (found->size() == 1) return found->front();
-        if (found->empty()) continue;
+    if (meant.size() == 1) return std::move(meant.front());
+    if (!meant.empty()) {
         std::string ids;
-        for (const auto& pane : *found) ids += "\n  " + pane.id.text() + "  " + pane.title;
+        for (const auto& pane : meant) ids += "\n  " + pane.id.text() + "  " + pane.title;
         return failure("Several sessions are meant by \"" + named + "\". Give the id of one:" + ids);
     }
     return failure("No session has the id or title \"" + named +

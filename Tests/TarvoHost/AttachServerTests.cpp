@@ -161,12 +161,15 @@ TEST_F(AttachServerTests, WhatCannotBeJoinedIsRefusedInWords) {
     ASSERT_EQ(::stat(running_.paths().attachSocket().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600U);
     EXPECT_TRUE(running_.agent().call("bit_page_create", {{"title", "Note"}}).isOk());
+    const auto id = session("Twice");
     session("Twice");
-    session("Twice");
+    session(id.substr(0, 8));
     EXPECT_NE(join("none").payload(Kind::ended).find("No session has the id or title \"none\""),
               std::string::npos);
     EXPECT_NE(join("Note").payload(Kind::ended).find("is no terminal"), std::string::npos);
-    EXPECT_NE(join("Twice").payload(Kind::ended).find("Several sessions"), std::string::npos);
+    // A title may look like the beginning of an id.
+    for (const auto& unclear : {std::string("Twice"), id.substr(0, 8)})
+        EXPECT_NE(join(unclear).payload(Kind::ended).find("Several sessions"), std::string::npos);
     // Whoever does not speak the protocol is sent away and takes nobody else along.
     auto hostile = RawClient::onSocket(running_.paths().attachSocket());
     EXPECT_TRUE(hostile.send("GET / HTTP/1.1\r\n\r\n"));
