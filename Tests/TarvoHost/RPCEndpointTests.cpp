@@ -208,8 +208,8 @@ TEST(RPCEndpointTests, AProvenSessionDecidesTheWorkspaceUnlessTheAgentIsPinned) 
     const auto foreign = "X-Tarvo-Origin-Session: " + UUID::random().text() + "\r\n";
 
     const auto scopeOf = [&](const std::string& agent, const std::string& headers) {
-        const auto made = running.agent(agent).call("canvas_create", {{"title", "T"}}, headers);
-        return made.isOk() ? made.value["workspaceId"].get<std::string>() : made.refusal;
+        const auto listed = running.agent(agent).call("repo_list", Json::object(), headers);
+        return listed.isOk() ? listed.value["workspaceId"].get<std::string>() : listed.refusal;
     };
     EXPECT_EQ(scopeOf("Free", ""), active.id.text());
     EXPECT_EQ(scopeOf("Free", origin + proof), other.id.text());
