@@ -20,6 +20,7 @@ namespace tarvo {
 namespace {
 
 using Kind = AttachFrame::Kind;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds tick{100};
 /// For the other side to take what is still to be said once the host stops.
@@ -60,6 +61,8 @@ struct AttachServer::Connection {
     [[nodiscard]] bool isOver() const { return isOver_; }
     /// Begins to end it.
     void stop() {
+        if (isStopping_) return;
+        farewell_ = SteadyClock::now() + farewellTime;
         isStopping_ = true;
         ::shutdown(socket_.number(), SHUT_RD);
     }
@@ -79,6 +82,8 @@ struct AttachServer::Connection {
     FileDescriptor socket_;
     std::array<char, 16384> chunk_{};
     std::mutex sending_;
+    /// Nothing is said any more after it; set before it stops, and read only then.
+    SteadyClock::time_point farewell_{};
     std::atomic<bool> isStopping_ = false;
     std::atomic<bool> isGone_ = false;
     std::atomic<bool> isOver_ = false;
@@ -99,16 +104,14 @@ bool AttachServer::Connection::receive(std::string_view& bytes, int milliseconds
 }
 
 bool AttachServer::Connection::send(Kind kind, std::string payload) {
-    using SteadyClock = std::chrono::steady_clock;
     const auto bytes = AttachFrame{kind, std::move(payload)}.encoded();
     const std::lock_guard turn(sending_);
-    auto until = SteadyClock::time_point::max();
+    const auto isTooLate = [&] { return isStopping_ && SteadyClock::now() >= farewell_; };
     for (std::string_view left = bytes; !left.empty();) {
         const auto count = ::send(socket_.number(), left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count > 0) left.remove_prefix(static_cast<std::size_t>(count));
         if (count >= 0 || errno == EINTR) continue;
-        if (isStopping_ && until == SteadyClock::time_point::max()) until = SteadyClock::now() + farewellTime;
-        if (errno != EAGAIN || isGone_ || SteadyClock::now() >= until) return false;
+        if (errno != EAGAIN || isGone_ || isTooLate()) return false;
         pollfd watched{socket_.number(), POLLOUT, 0};
         ::poll(&watched, 1, static_cast<int>(tick.count()));
     }
@@ -170,7 +173,9 @@ void AttachServer::Connection::forward(TerminalSession& terminal, AttachFrameRea
     while (true) {
         auto frame = frames.next(left);
         if (!frame) {
-            send(Kind::notice, frame.error());
+            // The session goes on, so that is not said.
+            send(Kind::ended, frame.error());
+            isGone_ = true;
             break;
         }
         if (*frame) {
@@ -212,7 +217,7 @@ void AttachServer::Connection::write(TerminalFeed& feed) {
             if (!send(Kind::output, std::string(piece))) return;
         }
     }
-    send(Kind::ended, isStopping_ ? "The host has stopped." : "The session has ended.");
+    if (!isGone_) send(Kind::ended, isStopping_ ? "The host has stopped." : "The session has ended.");
     // Whoever reads from the other side is let go as well.
     ::shutdown(socket_.number(), SHUT_RDWR);
 }
@@ -223,20 +228,19 @@ AttachServer::~AttachServer() {
 }
 
 Result<OpenPane, std::string> AttachServer::find(const std::string& named) const {
-    std::vector<OpenPane> titled;
-    std::vector<OpenPane> begun;
+    // Titles are the agents' to choose, also one that reads like the beginning of another's id.
+    std::vector<OpenPane> meant;
     const auto prefix = upperCase(named);
     for (auto& pane : panes_.panes()) {
         const auto id = pane.id.text();
         if (id == prefix) return pane;
-        if (pane.title == named) titled.push_back(pane);
-        if (prefix.size() >= shortestPrefix && id.starts_with(prefix)) begun.push_back(std::move(pane));
+        if (pane.title == named || (prefix.size() >= shortestPrefix && id.starts_with(prefix)))
+            meant.push_back(std::move(pane));
     }
-    for (const auto* found : {&titled, &begun}) {
-        if (found->size() == 1) return found->front();
-        if (found->empty()) continue;
+    if (meant.size() == 1) return std::move(meant.front());
+    if (!meant.empty()) {
         std::string ids;
-        for (const auto& pane : *found) ids += "\n  " + pane.id.text() + "  " + pane.title;
+        for (const auto& pane : meant) ids += "\n  " + pane.id.text() + "  " + pane.title;
         return failure("Several sessions are meant by \"" + named + "\". Give the id of one:" + ids);
     }
     return failure("No session has the id or title \"" + named +

@@ -117,14 +117,14 @@ std::optional<UUID> CredentialIssuer::agent(std::string_view token, std::string_
 
 SessionProofs::SessionProofs() : secret_(secureRandomBytes(32)) {}
 
-std::string SessionProofs::proof(std::string_view sessionID) const {
+std::string SessionProofs::proof(std::string_view sessionID, const UUID& agentID) const {
     // Two nested hashes, as HMAC has them (RFC 2104), so that nothing can be appended to what was hashed.
-    const auto inner = SHA256::digest(secret_ + "inner" + std::string(sessionID));
+    const auto inner = SHA256::digest(secret_ + "inner" + agentID.text() + std::string(sessionID));
     return SHA256::hexText(SHA256::digest(secret_ + "outer" + SHA256::hexText(inner)));
 }
 
-bool SessionProofs::isValid(std::string_view sessionID, std::string_view given) const {
-    return constantTimeEquals(proof(sessionID), given);
+bool SessionProofs::isValid(std::string_view sessionID, const UUID& agentID, std::string_view given) const {
+    return constantTimeEquals(proof(sessionID, agentID), given);
 }
 
 }  // namespace tarvo

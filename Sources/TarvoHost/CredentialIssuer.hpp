@@ -54,13 +54,13 @@ class CredentialIssuer {
     std::set<UUID> revoked_;
 };
 
-/// Proof that a call comes out of a terminal session of this run: a keyed hash of the session's id that only
-/// the host can make.
+/// Proof that a call of an agent comes out of a terminal session of this run that works for it: a keyed hash
+/// of both ids that only the host can make. To another agent it is worth nothing.
 class SessionProofs {
   public:
     SessionProofs();
-    [[nodiscard]] std::string proof(std::string_view sessionID) const;
-    [[nodiscard]] bool isValid(std::string_view sessionID, std::string_view proof) const;
+    [[nodiscard]] std::string proof(std::string_view sessionID, const UUID& agentID) const;
+    [[nodiscard]] bool isValid(std::string_view sessionID, const UUID& agentID, std::string_view proof) const;
 
   private:
     std::string secret_;

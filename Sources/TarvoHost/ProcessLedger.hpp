@@ -17,13 +17,17 @@ struct StartedProcess {
     /// What it is for, for a person: "terminal session", "browser window".
     std::string purpose;
     std::string surfaceID;
+    /// An entry of the environment, "NAME=value", that only it and what it starts have; empty when there is
+    /// none. By it is found what outlives the process.
+    std::string marker{};
     bool operator==(const StartedProcess&) const = default;
 };
 
 template <>
 inline constexpr auto wire<StartedProcess> = record(required("process", &StartedProcess::process),
                                                     defaulted("purpose", &StartedProcess::purpose),
-                                                    defaulted("surfaceID", &StartedProcess::surfaceID));
+                                                    defaulted("surfaceID", &StartedProcess::surfaceID),
+                                                    absentWhenEmpty("marker", &StartedProcess::marker));
 
 /// The record on disk of what the host has running, so that a host that died is cleaned up after by the next
 /// one: exactly those processes with what they started, told apart from newcomers under the same number.

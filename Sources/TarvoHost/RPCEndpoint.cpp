@@ -97,8 +97,8 @@ std::optional<HTTPReply> RPCEndpoint::refusal(const HTTPRequest& head) const {
     return std::nullopt;
 }
 
-/// The agent's own workspace, else that of the terminal session that the call provably comes out of, else the
-/// active one.
+/// The agent's own workspace, else that of the terminal session of its own that the call provably comes out
+/// of, else the active one.
 void RPCEndpoint::resolveScope(const AgentRosterRecord& agent, const HTTPRequest& request,
                                MCPCallerIdentity& identity) const {
     if (agent.workspaceID && parts_.directory.hasWorkspace(*agent.workspaceID)) {
@@ -108,8 +108,8 @@ void RPCEndpoint::resolveScope(const AgentRosterRecord& agent, const HTTPRequest
     }
     const auto origin = request.header("x-tarvo-origin-session");
     const auto proof = request.header("x-tarvo-origin-proof");
-    const auto sessionID =
-        origin && proof && parts_.proofs.isValid(*origin, *proof) ? UUID::parse(*origin) : std::nullopt;
+    const bool isProven = origin && proof && parts_.proofs.isValid(*origin, agent.id, *proof);
+    const auto sessionID = isProven ? UUID::parse(*origin) : std::nullopt;
     if (const auto workspace = sessionID ? parts_.panes.workspace(*sessionID) : std::nullopt) {
         identity.workspaceID = workspace;
         identity.scopeResolution = MCPScopeResolution::originSession;

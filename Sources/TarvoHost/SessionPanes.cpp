@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <set>
 #include <thread>
 #include <utility>
@@ -43,6 +45,35 @@ std::string markerOf(const UUID& id) {
     return "TARVO_SESSION_ID=" + id.text();
 }
 
+/// Whether the process comes out of something that this host has started. What leaves its session, its
+/// environment and its parent behind is adopted by the host, so it stands below it all the same. One that is
+/// gone by now counts as well: nobody can tell any more where it stood.
+bool isBelowThisHost(pid_t process) {
+    constexpr int maxLooks = 10;
+    // Nobody's number: a process that the system does not show here, which none of ours can be.
+    if (process <= 0) return false;
+    for (int look = 0; look < maxLooks; ++look) {
+        std::map<pid_t, ProcessEntry> entries;
+        const auto table = ProcessTable::now();
+        for (const auto& entry : table.entries()) entries.emplace(entry.pid, entry);
+        auto at = process;
+        // A table is not read in one moment: a chain may be torn, or even closed to a ring.
+        for (std::size_t steps = 0; steps <= entries.size(); ++steps) {
+            const auto found = entries.find(at);
+            if (found == entries.end()) {
+                // Hidden, since it is another user's.
+                if (::kill(at, 0) != 0 && errno == EPERM) return false;
+                break;
+            }
+            if (at == process && (found->second.state == 'Z' || found->second.state == 'X')) return true;
+            at = found->second.parent;
+            if (at == ::getpid()) return true;
+            if (at <= 1) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 /// Where the shell starts: the directory asked for when it can be entered, else the user's home.
@@ -67,7 +98,7 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
     entries.push_back("HOME=" + paths_.home.native());
     entries.emplace_back("TERM=xterm-256color");
     entries.push_back(markerOf(id));
-    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text()));
+    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text(), agentID));
     const auto agent = directory_.agent(agentID);
     const auto home = agent ? directory_.home(*agent) : std::nullopt;
     if (home) entries.push_back("TARVO_AGENT_HOME=" + home->native());
@@ -87,7 +118,8 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
     if (!started) return failure("A terminal session could not be started: " + started.error() + ".");
     const std::shared_ptr<TerminalSession> terminal(*std::move(started));
     // What is not on record could outlive a host that dies, so it is not kept.
-    if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text()}); !recorded)
+    if (auto recorded = ledger_.add({terminal->identity(), "terminal session", id.text(), markerOf(id)});
+        !recorded)
         return failure("A terminal session could not be recorded: " + recorded.error() + ".");
     const auto agent = directory_.agent(opening.agentID);
     std::unique_lock lock(mutex_);
@@ -231,17 +263,10 @@ std::shared_ptr<TerminalSession> SessionPanes::terminal(const UUID& sessionID) c
 }
 
 bool SessionPanes::holds(pid_t process) const {
+    if (isBelowThisHost(process)) return true;
     const std::lock_guard lock(mutex_);
-    if (panes_.empty()) return false;
-    const auto table = ProcessTable::now();
     return std::any_of(panes_.begin(), panes_.end(), [&](const auto& entry) {
-        if (!entry.second.terminal) return false;
-        const auto shell = entry.second.terminal->pid();
-        const auto below = table.descendants(shell);
-        const auto isIt = [&](const ProcessEntry& other) { return other.pid == process; };
-        // The shell's number stays with whatever it was replaced by.
-        return process == shell || std::any_of(below.begin(), below.end(), isIt) ||
-               hasEnvironmentEntry(process, markerOf(entry.first));
+        return entry.second.terminal && hasEnvironmentEntry(process, markerOf(entry.first));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -23,8 +24,10 @@ namespace {
 
 using Kind = AttachFrame::Kind;
 
-/// Ctrl-], which leaves a session.
-constexpr char leavingByte = 0x1D;
+/// Ctrl-], which leaves a session: its byte, and how terminals tell it that a program in the session has
+/// asked to tell keys apart ("CSI u" keys, and xterm's "modifyOtherKeys").
+constexpr std::array<std::string_view, 4> leavingKeys = {"\x1d", "\x1b[93;5u", "\x1b[93;5:1u",
+                                                         "\x1b[27;5;93~"};
 /// How much waits to be shown or sent before nothing more is taken from the other side.
 constexpr std::size_t maxWaitingBytes = std::size_t{64} << 10;
 
@@ -76,11 +79,11 @@ class RawTerminal {
     }
     void leave() {
         constexpr std::chrono::milliseconds patience{500};
-        // What a program in the session may have switched on: the other screen, reports of the mouse and of
-        // pastes, a hidden cursor, colours.
+        // What a program in the session may have switched on: the other screen, reports of the mouse, of
+        // pastes and of the focus, keys told apart, a hidden cursor, colours.
         show(
-            "\x1b[?1049l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1l\x1b>\x1b[?25h\x1b["
-            "0m\r\n");
+            "\x1b[?1049l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1006l\x1b[?1l\x1b>"
+            "\x1b[=0u\x1b[>4;0m\x1b[?25h\x1b[0m\r\n");
         const auto until = std::chrono::steady_clock::now() + patience;
         while (write() && !unshown_.empty() && std::chrono::steady_clock::now() < until) {
             pollfd watched{output(), POLLOUT, 0};
@@ -142,6 +145,8 @@ class Attachment {
         if (::read(signals_.number(), &signal, sizeof signal) != sizeof signal) return;
         const auto number = static_cast<int>(signal.ssi_signo);
         if (number == SIGWINCH || number == SIGCONT) {
+            // A shell that it was stopped under has put the terminal to its own use.
+            if (number == SIGCONT) terminal_.enter();
             sendSize();
         } else if (number == SIGTSTP) {
             terminal_.leave();
@@ -159,7 +164,8 @@ class Attachment {
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (count <= 0) return leave("Left: this terminal is gone.", failed);
         std::string_view bytes(typed.data(), static_cast<std::size_t>(count));
-        const auto chord = bytes.find(leavingByte);
+        auto chord = std::string_view::npos;
+        for (const auto key : leavingKeys) chord = std::min(chord, bytes.find(key));
         bytes = bytes.substr(0, chord);
         if (!bytes.empty()) client_.queue({Kind::input, std::string(bytes)});
         if (chord == std::string_view::npos) return;

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { writeFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { environment, Host, LineClient, until } from "./support.mjs";
@@ -118,7 +118,8 @@ test("a person joins, types, resizes, leaves, and finds it all again", async (t)
 
   const again = new Person(t, (await host.json("status")).panes[0].id.slice(0, 6));
   await again.sees("second-43");
-  again.type("\x1d");
+  // As a terminal sends the chord once a program in the session has asked it to tell keys apart.
+  again.type("\x1b[93;5u");
   assert.equal(await again.leaves(), 0);
 });
 
@@ -138,6 +139,26 @@ test("nobody joins or sets the window from inside an agent's session, nor withou
   assert.match(person.shown, /not from inside an agent's terminal session/);
   person.type(`${tarvo} window open --home ${host.home}; echo unset-$((40 + 2))\r`);
   await person.sees("unset-42");
+  // Neither from a process that has left its session, its environment and its parent, nor in the name of one that is gone.
+  const answers = join(host.home, "answers");
+  const away = join(host.home, "away.py");
+  await writeFile(
+    away,
+    `
+import os, socket, sys, time
+os.chdir(sys.argv[1])
+peer = socket.socket(socket.AF_UNIX)
+peer.connect("operator.sock")
+if os.fork(): os._exit(0)
+time.sleep(0.3)
+body = b'{"operation":"window.open"}'
+peer.sendall(b"POST /operator HTTP/1.1\\r\\nHost: o\\r\\nConnection: close\\r\\nContent-Length: %d\\r\\n\\r\\n" % len(body) + body)
+open(sys.argv[2], "ab").write(peer.recv(65536) + b"\\n")
+`,
+  );
+  person.type(`setsid env -i sh -c '(sleep 0.3; ${tarvo} window open --home ${host.home} >>${answers} 2>&1) &' </dev/null\r`);
+  person.type(`python3 ${away} ${host.state} ${answers}\r`);
+  await until(async () => (await readFile(answers, "utf8").catch(() => "")).split("Decisions are a person's").length === 3, "two refusals");
   assert.equal((await host.json("window")).isOpen, false);
   person.type("\x1d");
   assert.equal(await person.leaves(), 0);

@@ -145,6 +145,11 @@ TEST_F(AttachServerTests, JoinsBySeveralNamesWithWhatWasShownBefore) {
     EXPECT_TRUE(first.shows("50 132"));
     EXPECT_TRUE(first.shows("both-43"));
     EXPECT_TRUE(second.shows("both-43"));
+    // Whoever speaks otherwise is not told that the session is over.
+    auto strange = join(id);
+    EXPECT_NE(strange.payload(Kind::joined), "");
+    strange.send({static_cast<Kind>(99), ""});
+    EXPECT_NE(strange.payload(Kind::ended).find("of an unknown kind, 99"), std::string::npos);
     second.type("exit\n");
     EXPECT_EQ(first.payload(Kind::ended), "The session has ended.");
     EXPECT_EQ(second.payload(Kind::ended), "The session has ended.");
@@ -156,12 +161,15 @@ TEST_F(AttachServerTests, WhatCannotBeJoinedIsRefusedInWords) {
     ASSERT_EQ(::stat(running_.paths().attachSocket().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600U);
     EXPECT_TRUE(running_.agent().call("bit_page_create", {{"title", "Note"}}).isOk());
+    const auto id = session("Twice");
     session("Twice");
-    session("Twice");
+    session(id.substr(0, 8));
     EXPECT_NE(join("none").payload(Kind::ended).find("No session has the id or title \"none\""),
               std::string::npos);
     EXPECT_NE(join("Note").payload(Kind::ended).find("is no terminal"), std::string::npos);
-    EXPECT_NE(join("Twice").payload(Kind::ended).find("Several sessions"), std::string::npos);
+    // A title may look like the beginning of an id.
+    for (const auto& unclear : {std::string("Twice"), id.substr(0, 8)})
+        EXPECT_NE(join(unclear).payload(Kind::ended).find("Several sessions"), std::string::npos);
     // Whoever does not speak the protocol is sent away and takes nobody else along.
     auto hostile = RawClient::onSocket(running_.paths().attachSocket());
     EXPECT_TRUE(hostile.send("GET / HTTP/1.1\r\n\r\n"));

@@ -15,9 +15,10 @@ namespace {
 
 /// A process with a child, neither of which hears a request to end.
 struct Family {
-    explicit Family()
+    explicit Family(const std::string& marker = "TARVO_SESSION_ID=")
         : parent(ChildProcess::start(
                      {.arguments = {"/bin/sh", "-c", "trap '' HUP TERM; sleep 1000 & wait; wait"},
+                      .environment = std::vector<std::string>{"PATH=/usr/bin:/bin", marker},
                       .grouping = ChildGrouping::ownSession})
                      .value()),
           identity(ProcessIdentity::of(parent.pid()).value()) {
@@ -37,7 +38,11 @@ TEST(ProcessLedgerTests, TheNextHostEndsWhatIsOnRecordAndNothingElse) {
     const Family later;
     const Family earlierBoot;
     const Family unknown;
-    ASSERT_TRUE(recorded.isWhole() && later.isWhole() && earlierBoot.isWhole() && unknown.isWhole());
+    // What it came out of has ended, and with it all that it stood below.
+    const std::string marker = "TARVO_SESSION_ID=" + UUID::random().text();
+    const Family outliving(marker);
+    ASSERT_TRUE(outliving.isWhole() && recorded.isWhole() && later.isWhole() && earlierBoot.isWhole() &&
+                unknown.isWhole());
     RunningHost running({}, [&](const HostPaths& paths) {
         // A number that was given out again, and one that counts from another boot.
         auto again = later.identity;
@@ -45,7 +50,7 @@ TEST(ProcessLedgerTests, TheNextHostEndsWhatIsOnRecordAndNothingElse) {
         auto anotherBoot = earlierBoot.identity;
         anotherBoot.bootID = "another boot";
         EXPECT_TRUE(saveState(paths.processes(),
-                              std::vector<StartedProcess>{{again, "terminal session", "1"},
+                              std::vector<StartedProcess>{{again, "terminal session", "1", marker},
                                                           {recorded.identity, "terminal session", "2"},
                                                           {anotherBoot, "browser window", "3"},
                                                           {{1, 1, ""}, "browser window", "4"},
@@ -53,10 +58,11 @@ TEST(ProcessLedgerTests, TheNextHostEndsWhatIsOnRecordAndNothingElse) {
                                                           {{0, 1, again.bootID}, "browser window", "6"}}));
     });
     EXPECT_TRUE(recorded.isGone());
+    EXPECT_TRUE(outliving.isGone());
     EXPECT_TRUE(later.isWhole());
     EXPECT_TRUE(earlierBoot.isWhole());
     EXPECT_TRUE(unknown.isWhole());
-    EXPECT_EQ(running.host().notices(), HostNotices{"Ended 1 process(es) that an earlier host left behind."});
+    EXPECT_EQ(running.host().notices(), HostNotices{"Ended 3 process(es) that an earlier host left behind."});
     EXPECT_EQ(decodeJSON<std::vector<StartedProcess>>(readFile(running.paths().processes(), 1000).value()),
               std::vector<StartedProcess>());
 }

@@ -182,33 +182,34 @@ std::string environmentOf(std::int64_t pid, const std::string& name) {
 TEST(RPCEndpointTests, AProvenSessionDecidesTheWorkspaceUnlessTheAgentIsPinned) {
     const WorkspaceRecord active{UUID::random(), "Active", {1}};
     const WorkspaceRecord other{UUID::random(), "Other", {1}};
+    const auto free = agentNamed("Free");
     RunningHost running({}, [&](const HostPaths& paths) {
         EXPECT_TRUE(saveState(paths.workspaces(), WorkspaceList{{active, other}, active.id}));
         auto pinned = agentNamed("Pinned");
         pinned.workspaceID = other.id;
         auto lost = agentNamed("Lost");
         lost.workspaceID = UUID::random();
-        writeRoster(paths, {agentNamed("Free"), pinned, lost});
+        writeRoster(paths, {free, pinned, lost});
     });
-    const auto session = running.agent("Pinned").call("session_create", {{"title", "Shell"}});
+    const auto session = running.agent("Pinned").call("agent_launch", {{"agentId", free.id.text()}});
     ASSERT_TRUE(session.isOk()) << session;
     EXPECT_EQ(session.value["workspaceId"], other.id.text());
     const auto recorded =
         decodeJSON<std::vector<StartedProcess>>(readFile(running.paths().processes(), 1 << 20).value());
     ASSERT_TRUE(recorded && recorded->size() == 1);
     const auto pid = recorded->front().process.pid;
-    const auto id = session.value["id"].get<std::string>();
+    const auto id = session.value["sessionId"].get<std::string>();
     // The system shows the environment a moment after the process.
     EXPECT_TRUE(eventually([&] { return environmentOf(pid, "TARVO_SESSION_ID") == id; }));
-    EXPECT_EQ(environmentOf(pid, "TARVO_AGENT_HOME"), running.paths().agentHomes() / "Pinned");
+    EXPECT_EQ(environmentOf(pid, "TARVO_AGENT_HOME"), running.paths().agentHomes() / "Free");
     const auto origin = "X-Tarvo-Origin-Session: " + id + "\r\n";
     const auto proof = "X-Tarvo-Origin-Proof: " + environmentOf(pid, "TARVO_SESSION_PROOF") + "\r\n";
     const auto forged = "X-Tarvo-Origin-Proof: " + std::string(64, 'a') + "\r\n";
     const auto foreign = "X-Tarvo-Origin-Session: " + UUID::random().text() + "\r\n";
 
     const auto scopeOf = [&](const std::string& agent, const std::string& headers) {
-        const auto made = running.agent(agent).call("canvas_create", {{"title", "T"}}, headers);
-        return made.isOk() ? made.value["workspaceId"].get<std::string>() : made.refusal;
+        const auto listed = running.agent(agent).call("repo_list", Json::object(), headers);
+        return listed.isOk() ? listed.value["workspaceId"].get<std::string>() : listed.refusal;
     };
     EXPECT_EQ(scopeOf("Free", ""), active.id.text());
     EXPECT_EQ(scopeOf("Free", origin + proof), other.id.text());
@@ -216,11 +217,12 @@ TEST(RPCEndpointTests, AProvenSessionDecidesTheWorkspaceUnlessTheAgentIsPinned) 
     EXPECT_EQ(scopeOf("Free", origin + forged), active.id.text());
     EXPECT_EQ(scopeOf("Free", foreign + proof), active.id.text());
     EXPECT_EQ(scopeOf("Lost", ""), active.id.text());
-    EXPECT_EQ(scopeOf("Lost", origin + proof), other.id.text());
+    // Another agent's session is none of its own, whatever it has got hold of.
+    EXPECT_EQ(scopeOf("Lost", origin + proof), active.id.text());
     EXPECT_EQ(scopeOf("Pinned", ""), other.id.text());
     // A session that has ended vouches for nobody.
     EXPECT_TRUE(running.callApproved("Pinned", "session_close", {{"sessionId", id}}).isOk());
-    EXPECT_EQ(scopeOf("Lost", origin + proof), active.id.text());
+    EXPECT_EQ(scopeOf("Free", origin + proof), active.id.text());
 }
 
 }  // namespace
