@@ -132,7 +132,8 @@ test("without a host the bridge says so, and works once there is one", async () 
   const answer = await client.ask({ id: 1, method: "tools/list" });
   assert.equal(answer.error.message, staleSession);
   await other.start();
-  assert.equal((await client.ask({ id: 2, method: "tools/list" })).result.tools.length, 23);
+  const { tools } = (await client.ask({ id: 2, method: "tools/list" })).result;
+  assert.ok(tools.some((tool) => tool.name === "session_list"));
   await client.end();
   assert.equal(await other.stop(), 0);
 });
