@@ -95,7 +95,7 @@ TEST_F(AgentToolsTests, ACreatedAgentIsItsCreatorsNeighbourAndNoMore) {
            "bob"}},
          "control characters"},
         {{{"name", std::string(201, 'x')}}, "at most 200"},
-        {{{"name", "e" + marks}}, "at most 3200 bytes"},
+        {{{"name", "e" + marks}}, "at most 200 characters"},
         {{{"name", "Eve"}, {"role", "r" + marks}}, "at most 32000 bytes"},
         {{{"name", "Bo\u200Bb"}}, "show nothing"},
         {{{"name", "B\u200D\u00F3b\uFE0F"}}, "Another agent is called so"},
