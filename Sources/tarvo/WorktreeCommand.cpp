@@ -10,6 +10,7 @@
 
 #include "Commands.hpp"
 #include "Confirmation.hpp"
+#include "Platform/Environment.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/StandardPath.hpp"
 #include "Printing.hpp"
@@ -317,6 +318,13 @@ int remove(const HostPaths& paths, const RemoveOptions& options) {
         printing::error(
             fmt::format("{} was not removed: it holds what is nowhere else. With --force that is "
                         "lost.",
+                        worktree->path.native()));
+        return failed;
+    }
+    if (!losses->isNothing() && environmentValue("TARVO_SESSION_ID")) {
+        printing::error(
+            fmt::format("{} was not removed: what is nowhere else is a person's to discard, not from inside "
+                        "an agent's terminal session.",
                         worktree->path.native()));
         return failed;
     }

@@ -42,7 +42,8 @@ class Repository {
 
   /** Runs `tarvo worktree ...` in a directory of the repository; gives its exit status with what it printed. */
   async in(directory, ...words) {
-    const options = { cwd: join(this.path, directory), env: environment(this.home, { GIT_DIR: "/nowhere" }) };
+    const extra = { GIT_DIR: "/nowhere", ...this.extra };
+    const options = { cwd: join(this.path, directory), env: environment(this.home, extra) };
     const done = run(tarvoPath, ["worktree", ...words], options);
     done.child.stdin.end();
     return done.then(
@@ -98,6 +99,10 @@ test("a worktree from its making to its end", async () => {
   assert.match((await repository.in(".", "remove", place, "--force", "--yes")).stderr, /it is locked/);
   assert.ok(await exists(join(place, "new.txt")));
   await repository.ok("unlock", "fix-login");
+  repository.extra = { TARVO_SESSION_ID: "C0FFEE00-0000-4000-8000-000000000000" };
+  assert.match((await repository.in(".", "remove", place, "--force", "--yes")).stderr, /a person's to discard/);
+  repository.extra = {};
+  assert.ok(await exists(join(place, "new.txt")));
   assert.match(await repository.ok("remove", place, "--force", "--yes"), /Its branch worktree-fix-login stays/);
   assert.equal(await exists(place), false);
 
