@@ -1,6 +1,6 @@
-// Telling an agent of its repositories and worktrees, beside only reading the bookkeeping files that this
-// takes, each of them once: 200 sessions in 50 repositories with 20 linked worktrees each, all of it in the
-// page cache. And the worktree that each of the sessions is bound to, as a list of sessions tells it.
+// Telling an agent of its repositories, worktrees and sessions, beside only reading the bookkeeping files
+// that each answer takes, every file once: 200 sessions in 50 repositories with 20 linked worktrees each, all
+// of it in the page cache. What a host asks the kernel of running shells is no part of it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MCP/Tools/MCPRepositoryToolLogic.hpp"
+#include "MCP/Tools/MCPSessionToolLogic.hpp"
 #include "MCP/Tools/MCPWorktreeBindingProbe.hpp"
 #include "Platform/Files.hpp"
 #include "TemporaryDirectory.hpp"
@@ -28,7 +29,7 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 }
 
 /// The files as git leaves them.
-class Landscape final : public MCPRepositoryReading {
+class Landscape final : public MCPRepositoryReading, public MCPSessionReading {
   public:
     Landscape() {
         for (int r = 0; r < repositoryCount; ++r) {
@@ -45,6 +46,7 @@ class Landscape final : public MCPRepositoryReading {
                 writeText(pointer, "gitdir: " + entry.native() + "\n");
                 if (w < sessionsPerRepository) {
                     files.push_back(pointer);
+                    sessionFiles.insert(sessionFiles.end(), {pointer, entry / "HEAD"});
                     MCPRepositorySessionOrigin origin;
                     origin.sessionID = UUID::random();
                     origin.title = name;
@@ -57,8 +59,28 @@ class Landscape final : public MCPRepositoryReading {
 
     std::vector<MCPRepositorySessionOrigin> sessionOrigins(const UUID&) override { return origins_; }
 
-    /// What has to be read at the least.
+    std::vector<MCPSessionSnapshot> sessions(const UUID& workspaceID) override {
+        const auto disk = MCPGitLayoutFileSystem::live();
+        std::vector<MCPSessionSnapshot> snapshots;
+        for (const auto& origin : origins_) {
+            MCPSessionSnapshot snapshot;
+            snapshot.id = origin.sessionID;
+            snapshot.title = origin.title;
+            snapshot.sessionType = "terminal";
+            snapshot.workspaceID = workspaceID;
+            snapshot.workingDirectory = origin.workingDirectory;
+            snapshot.worktree = MCPWorktreeBindingProbe::binding(origin.workingDirectory, disk.contents);
+            if (!snapshot.worktree || !snapshot.worktree->branch)
+                throw std::runtime_error("a session was not bound");
+            snapshots.push_back(std::move(snapshot));
+        }
+        return snapshots;
+    }
+    std::optional<MCPSessionSnapshot> session(const UUID&) override { return std::nullopt; }
+
+    /// What has to be read at the least: for all worktrees, and for the sessions.
     std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> sessionFiles;
 
   private:
     void keep(const std::filesystem::path& path, const std::string& text) {
@@ -75,14 +97,22 @@ Landscape& landscape() {
     return made;
 }
 
-void readTheFilesOnce(benchmark::State& state) {
+void readOnce(benchmark::State& state, const std::vector<std::filesystem::path>& files) {
     for (auto _ : state) {
-        for (const auto& path : landscape().files) {
+        for (const auto& path : files) {
             auto text = readFile(path, MCPGitLayoutFileSystem::maxFileBytes);
             if (!text) throw std::runtime_error(text.error().message());
             benchmark::DoNotOptimize(text);
         }
     }
+}
+
+void readTheFilesOnce(benchmark::State& state) {
+    readOnce(state, landscape().files);
+}
+
+void readTheSessionsFilesOnce(benchmark::State& state) {
+    readOnce(state, landscape().sessionFiles);
 }
 
 void worktreeList(benchmark::State& state) {
@@ -98,21 +128,21 @@ void worktreeList(benchmark::State& state) {
     }
 }
 
-void bindSessions(benchmark::State& state) {
-    const auto filesystem = MCPGitLayoutFileSystem::live();
-    const auto origins = landscape().sessionOrigins({});
+void sessionList(benchmark::State& state) {
+    MCPCallerIdentity caller;
+    caller.workspaceID = UUID{};
     for (auto _ : state) {
-        const auto once = filesystem.remembering();
-        for (const auto& origin : origins) {
-            const auto binding = MCPWorktreeBindingProbe::binding(origin.workingDirectory, once.contents);
-            if (!binding || !binding->branch) throw std::runtime_error("a session was not bound");
-        }
+        const auto outcome = MCPSessionToolLogic::call("session_list", {}, &caller, &landscape());
+        const auto* count = outcome.payload() != nullptr ? outcome.payload()->find("count") : nullptr;
+        if (count == nullptr || count->asInt() != repositoryCount * sessionsPerRepository)
+            throw std::runtime_error("not every session was told");
     }
 }
 
 BENCHMARK(readTheFilesOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(worktreeList)->Unit(benchmark::kMillisecond);
-BENCHMARK(bindSessions)->Unit(benchmark::kMillisecond);
+BENCHMARK(readTheSessionsFilesOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(sessionList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvo
