@@ -101,6 +101,24 @@ std::shared_ptr<TerminalFeed> TerminalSession::subscribe() {
     return feed;
 }
 
+/// Hands the terminal to the next who types.
+class TerminalSession::TypingTurn {
+  public:
+    explicit TypingTurn(TerminalSession& session) : session_(session) {}
+    ~TypingTurn() {
+        {
+            const std::lock_guard lock(session_.typing_);
+            session_.isTyping_ = false;
+        }
+        session_.typingEnded_.notify_one();
+    }
+    TypingTurn(const TypingTurn&) = delete;
+    TypingTurn& operator=(const TypingTurn&) = delete;
+
+  private:
+    TerminalSession& session_;
+};
+
 Result<void, std::string> TerminalSession::type(std::string_view text, std::chrono::milliseconds patience) {
     using SteadyClock = std::chrono::steady_clock;
     const auto until = SteadyClock::now() + patience;
@@ -110,8 +128,12 @@ Result<void, std::string> TerminalSession::type(std::string_view text, std::chro
                        " of " + std::to_string(size) + " bytes were typed");
     };
     // Whole texts follow each other, also from several threads.
-    const std::unique_lock turn(typing_, until);
-    if (!turn) return tooLate();
+    {
+        std::unique_lock lock(typing_);
+        if (!typingEnded_.wait_until(lock, until, [this] { return !isTyping_; })) return tooLate();
+        isTyping_ = true;
+    }
+    const TypingTurn turn(*this);
     while (!text.empty()) {
         const auto count = ::write(terminal_.number(), text.data(), text.size());
         if (count > 0) text.remove_prefix(static_cast<std::size_t>(count));

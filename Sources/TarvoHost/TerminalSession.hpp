@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -70,6 +71,8 @@ class TerminalSession {
     static constexpr std::size_t feedLimit = 1024;
 
   private:
+    class TypingTurn;
+
     TerminalSession(ChildProcess shell, FileDescriptor terminal, ProcessIdentity identity,
                     std::string marker);
     void drain();
@@ -82,7 +85,9 @@ class TerminalSession {
     FileDescriptor stop_;
     ProcessIdentity identity_;
     std::string marker_;
-    std::timed_mutex typing_;
+    std::mutex typing_;
+    std::condition_variable typingEnded_;
+    bool isTyping_ = false;
     std::mutex mutex_;
     std::string output_;
     std::uint64_t outputCount_ = 0;

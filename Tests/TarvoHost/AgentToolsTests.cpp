@@ -213,7 +213,8 @@ TEST_F(AgentToolsTests, AProviderIsChosenForNeighboursFromWhatIsThere) {
     ::setenv("PATH", bin.path().c_str(), 1);
     const std::string launchable(installed->id);
     const std::string missing(other->id);
-    for (const auto& provider : call("Ada", "provider_list").value.at("providers"))
+    const auto listed = call("Ada", "provider_list");
+    for (const auto& provider : listed.value.at("providers"))
         EXPECT_EQ(provider.at("launchable"), provider.at("id") == launchable) << provider;
     const auto set = [&](const AgentRosterRecord& agent, const std::string& provider) -> Json {
         return {{"agentId", agent.id.text()}, {"providerId", provider}};
