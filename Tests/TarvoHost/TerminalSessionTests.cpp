@@ -94,7 +94,9 @@ TEST_F(TerminalSessionTests, LeavesNothingBehindHoweverItWasStarted) {
 
 TEST_F(TerminalSessionTests, TypingWhereNobodyReadsEndsInTime) {
     const auto session = start("M=1");
-    ASSERT_TRUE(session->type("stty raw -echo; kill -STOP $$\n"));
+    ASSERT_TRUE(session->type("stty raw -echo; echo raw-$((40 + 2)); kill -STOP $$\n"));
+    // Until then the terminal takes lines, and drops what is too much of one instead of making it wait.
+    ASSERT_TRUE(eventually([&] { return session->recentOutput().find("raw-42") != std::string::npos; }));
     // The terminal's own room fills up first.
     const std::string text(64 << 10, 'x');
     Result<void, std::string> typed;
