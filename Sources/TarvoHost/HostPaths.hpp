@@ -24,6 +24,10 @@ struct HostPaths {
     [[nodiscard]] Path planRuns() const { return state() / "plan-runs.json"; }
     [[nodiscard]] Path processes() const { return state() / "processes.json"; }
     [[nodiscard]] Path window() const { return state() / "window.json"; }
+    [[nodiscard]] Path mesh() const { return state() / "mesh"; }
+    [[nodiscard]] Path meshSettings() const { return mesh() / "settings.json"; }
+    [[nodiscard]] Path meshChannels() const { return mesh() / "channels.json"; }
+    [[nodiscard]] Path meshTasks() const { return mesh() / "tasks"; }
     [[nodiscard]] Path audit() const { return state() / "audit.jsonl"; }
     [[nodiscard]] Path bits() const { return state() / "bits"; }
     [[nodiscard]] Path canvases() const { return state() / "canvas"; }

@@ -1,0 +1,1 @@
+#include "Mesh/A2AMessage.hpp"

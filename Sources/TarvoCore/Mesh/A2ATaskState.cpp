@@ -1,0 +1,1 @@
+#include "Mesh/A2ATaskState.hpp"

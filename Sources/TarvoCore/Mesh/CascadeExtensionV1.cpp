@@ -1,0 +1,1 @@
+#include "Mesh/CascadeExtensionV1.hpp"

@@ -1,0 +1,1 @@
+#include "Mesh/MailExtensionV1.hpp"

@@ -1,0 +1,1 @@
+#include "Mesh/MeshA2AAcceptance.hpp"

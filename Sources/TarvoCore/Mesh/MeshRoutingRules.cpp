@@ -1,0 +1,1 @@
+#include "Mesh/MeshRoutingRules.hpp"

@@ -1,0 +1,1 @@
+#include "Mesh/RoomExtensionV1.hpp"

@@ -1,0 +1,1 @@
+#include "Mesh/UTF8ByteBudget.hpp"
