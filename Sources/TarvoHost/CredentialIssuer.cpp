@@ -7,8 +7,8 @@
 
 #include "Platform/ConstantTime.hpp"
 #include "Platform/Random.hpp"
-#include "Platform/RootDirectory.hpp"
 #include "Platform/SHA256.hpp"
+#include "TarvoHost/AgentHomeFiles.hpp"
 
 namespace tarvo {
 namespace {
@@ -20,20 +20,10 @@ Result<void, std::string> writeForUser(const std::filesystem::path& home, const 
     return saveState(file, credentials);
 }
 
-/// An agent does as it likes in its home: no link there leads the file elsewhere.
 Result<void, std::string> writeForAgent(const std::filesystem::path& home,
                                         const MCPCredentials& credentials) {
-    const auto told = [&](const FileError& error) {
-        return failure(messageBelow(home.parent_path().parent_path(), error));
-    };
-    if (auto made = createDirectories(home.parent_path(), 0700); !made) return told(made.error());
-    const auto homes = RootDirectory::open(home.parent_path());
-    if (!homes) return told(homes.error());
-    const auto file = TarvoPaths::mcpCredentialFile(home.filename());
-    if (auto made = homes->createDirectories(file.parent_path(), 0700); !made) return told(made.error());
-    auto written = homes->write(file, encodeJSON(credentials, storedJSON) + "\n", 0600);
-    if (!written) return told(written.error());
-    return {};
+    return AgentHomeFiles::write(home, TarvoPaths::mcpCredentialFile(""),
+                                 encodeJSON(credentials, storedJSON) + "\n");
 }
 
 }  // namespace

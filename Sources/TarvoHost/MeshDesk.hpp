@@ -51,7 +51,8 @@ struct MeshLimits {
     std::size_t maxTextBytes = 16'384;
     std::size_t maxRecentBodiesPerThread = 32;
     std::size_t maxClosedThreads = 10'000;
-    std::size_t maxTasks = 10'000;
+    std::size_t maxTasks = 4096;
+    std::size_t maxCascades = 4096;
     std::size_t maxNoticesPerAgent = 16;
 };
 
@@ -142,12 +143,14 @@ class MeshDesk {
 
     // What waits.
 
-    /// What waits for a reader. Looking changes nothing of it, but that its messages count as being worked on
-    /// and as what the reader's turn comes from.
+    /// What waits for a reader, which it has then: the mail leaves the box, counts as being worked on and as
+    /// what the reader's turn comes from. Its threads stay open until they are answered.
     MeshInbox read(const UUID& reader);
+    /// The open threads that wait for this reader's answer, oldest first.
+    [[nodiscard]] std::vector<MeshThreadListing> awaiting(const UUID& reader) const;
     /// The same for the person's eye: what waits for an agent, or for all of them, as it is.
     [[nodiscard]] std::vector<MeshMailListing> mail(const std::optional<UUID>& recipient) const;
-    /// Takes the person's own mail out of their box.
+    /// `read` for the person's own box.
     std::vector<MeshMailListing> takePersonMail();
     [[nodiscard]] std::vector<MeshThreadListing> threads() const;
 
@@ -213,36 +216,75 @@ class MeshDesk {
         std::deque<std::string> bodyOrder{};
         std::int64_t depth = 0;
         UUID rootTriggerID{};
-        /// Of the newest message.
-        UUID taskID{};
+        bool isAwaiting = false;
+        /// Of its messages, so far as they are not ended.
+        std::vector<UUID> taskIDs{};
         Milliseconds lastMessageAt{};
     };
+    /// All that one beginning has led to.
+    struct Cascade {
+        CascadeAdmission admission{};
+        /// Open threads that wait for their answers, for each of which a run is set aside: no answer is
+        /// refused because others spent the budget.
+        std::int64_t awaiting = 0;
+        /// Messages that wait in boxes.
+        std::int64_t waiting = 0;
+    };
+    /// One message on its way, with what was found out about it.
     struct Posting;
 
     MeshDesk(Parts parts, MeshLimits limits)
         : parts_(std::move(parts)), limits_(limits), mailbox_(limits.mailboxDepth) {}
 
     Result<void, std::string> load(HostNotices& notices);
+    Result<void, std::string> loadTasks(HostNotices& notices);
+
     // All of these hold the lock.
+
     [[nodiscard]] MeshHandle freshHandle(const AgentRosterRecord& agent) const;
-    [[nodiscard]] MeshCapabilityContext reach(const UUID& from, const UUID& to) const;
+    [[nodiscard]] MeshHandle handleOf(const UUID& id) const;
+    [[nodiscard]] std::optional<UUID> whoIs(const MeshHandle& handle) const;
+    [[nodiscard]] MeshCapabilityContext reach(const UUID& from, const AgentRosterRecord& to) const;
+    [[nodiscard]] bool shareChannel(const UUID& a, const UUID& b) const;
+    [[nodiscard]] MeshPeerListing peer(const UUID& asking, const AgentRosterRecord& agent) const;
+    [[nodiscard]] MeshMailbox& box(const UUID& id) { return id == personID ? personBox_ : mailbox_; }
+    [[nodiscard]] const MeshMailbox& box(const UUID& id) const {
+        return id == personID ? personBox_ : mailbox_;
+    }
+
     [[nodiscard]] Turn& turn(const UUID& agentID);
-    [[nodiscard]] CascadeAdmission& cascade(const UUID& root);
+    [[nodiscard]] Cascade& cascade(const UUID& root);
+    void count(const UUID& root, std::int64_t Cascade::*member, std::int64_t change);
     [[nodiscard]] std::int64_t runsInFlight(const UUID& root, const UUID& but) const;
-    [[nodiscard]] std::int64_t queued(const UUID& root) const;
-    [[nodiscard]] Result<Sent, MeshRefusal> post(const Posting& posting);
-    [[nodiscard]] std::optional<MeshRefusal> textRefusal(const Outgoing& message) const;
-    void evict(const UUID& recipientID, const UUID& messageID, const std::vector<MeshMailbox::Entry>& before);
-    void notice(const UUID& agentID, std::string line);
-    void remember(Talk& talk, std::string_view body) const;
-    void keepThreadsBounded(const UUID& closed);
-    void working(const MeshMailbox::Entry& entry);
-    Result<void, std::string> keep(const A2ATaskRecord& record);
-    A2ATaskRecord& add(A2ATaskRecord record);
-    void changeTask(const UUID& taskID,
-                    const std::function<std::optional<TaskEnvelope>(const TaskEnvelope&)>& change);
+    void takeTurn(const UUID& agentID, const std::vector<MeshMailbox::Entry>& from);
+
+    [[nodiscard]] std::optional<MeshRefusal> contentRefusal(const Outgoing& message) const;
+    [[nodiscard]] std::optional<MeshRefusal> routingRefusal(const Posting& posting);
+    [[nodiscard]] std::optional<MeshRefusal> cascadeRefusal(const Posting& posting);
+    Result<Sent, MeshRefusal> replyTo(const Outgoing& message, const UUID& threadID);
+    Result<Sent, MeshRefusal> originateOne(const Outgoing& message, const MeshHandle& to,
+                                           const Address& address);
+    Sent deposit(const Posting& posting, const UUID& threadID, const std::optional<TaskEnvelope>& task);
+    void left(const MeshMailbox::Entry& entry);
+    std::vector<MeshMailbox::Entry> handOver(const UUID& reader, std::vector<MeshMailbox::Entry> entries);
+    void giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipient, std::string_view why);
+    void closeThread(const UUID& threadID);
+    void remember(Talk& talk, std::string normalisedBody) const;
+    void notice(const UUID& id, std::string line);
+    void working(const MeshMailbox::Entry& entry, const MeshHandle& recipient);
+    [[nodiscard]] std::string rendered(const std::vector<MeshMailbox::Entry>& entries) const;
     [[nodiscard]] MeshMailListing listed(const MeshMailbox::Entry& entry, const MeshHandle& recipient) const;
+    [[nodiscard]] MeshThreadListing listed(const MeshThreadRegistry::Thread& thread) const;
+
+    [[nodiscard]] bool makeRoomForTask();
+    void add(A2ATaskRecord record);
+    void change(const UUID& taskID,
+                const std::function<std::optional<TaskEnvelope>(const TaskEnvelope&)>& change);
+    void keep(const A2ATaskRecord& record);
+    [[nodiscard]] std::optional<MeshRefusal> taskRefusal(const UUID& asking, const UUID& taskID) const;
+
     Result<void, std::string> replaceSettings(MeshSettings settings);
+    [[nodiscard]] MeshInstant now() const { return {parts_.clock.now()}; }
 
     const Parts parts_;
     const MeshLimits limits_;
@@ -250,6 +292,8 @@ class MeshDesk {
     MeshCapabilityLedger ledger_;
     MeshThreadRegistry threads_;
     MeshMailbox mailbox_;
+    /// A person looks when they like: more waits for them.
+    MeshMailbox personBox_{64};
     MeshSettings settings_;
     std::vector<MeshChannel> channels_;
     bool channelsAreReadable_ = true;
@@ -257,7 +301,7 @@ class MeshDesk {
     std::unordered_map<UUID, Turn> turns_;
     std::unordered_map<UUID, Talk> talks_;
     std::deque<UUID> closedThreads_;
-    std::unordered_map<UUID, CascadeAdmission> cascades_;
+    std::unordered_map<UUID, Cascade> cascades_;
     std::deque<UUID> cascadeOrder_;
     std::unordered_map<UUID, A2ATaskRecord> tasks_;
     std::deque<UUID> taskOrder_;

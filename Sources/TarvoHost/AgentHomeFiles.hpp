@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Result.hpp"
+
+namespace tarvo {
+
+/// The host's own files in an agent's home. An agent does as it likes there: no link leads any of them
+/// elsewhere.
+namespace AgentHomeFiles {
+
+/// Writes a secret (mode 0600), by its path relative to the home; the home and the folders on the way are
+/// made. The error tells no path but below the folder that all homes are in.
+Result<void, std::string> write(const std::filesystem::path& home, const std::filesystem::path& file,
+                                std::string_view text);
+/// Nothing when there is no such regular file of at most `maxBytes`.
+[[nodiscard]] std::optional<std::string> read(const std::filesystem::path& home,
+                                              const std::filesystem::path& file, std::size_t maxBytes);
+
+}  // namespace AgentHomeFiles
+}  // namespace tarvo
