@@ -16,6 +16,8 @@ namespace tarvo {
 namespace ProviderReplyExtractor {
 
 inline constexpr std::size_t maxRawBytes = 65'536;
+/// Of a reply that was read from frames or lines.
+inline constexpr std::size_t maxStructuredBytes = std::size_t{1} << 20;
 
 enum class Kind {
     /// From frames of the provider's own form.
@@ -28,7 +30,7 @@ enum class Kind {
 struct Reply {
     std::string text;
     Kind kind = Kind::raw;
-    /// Of a raw reply, the bytes that were cut off.
+    /// The bytes that were cut off its end.
     std::size_t droppedBytes = 0;
     bool operator==(const Reply&) const = default;
 };
