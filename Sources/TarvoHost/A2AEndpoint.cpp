@@ -31,7 +31,8 @@ MeshRefusal badParams(std::string message) {
 std::string_view tokenOf(const HTTPRequest& head) {
     constexpr std::string_view scheme = "Bearer ";
     std::string_view bearer;
-    if (const auto authorization = head.header("authorization"); authorization && authorization->starts_with(scheme))
+    if (const auto authorization = head.header("authorization");
+        authorization && authorization->starts_with(scheme))
         bearer = authorization->substr(scheme.size());
     const auto own = head.header("x-tarvo-agent-token").value_or("");
     if (bearer.empty()) return own;
@@ -56,7 +57,8 @@ std::optional<std::string_view> tenantOf(std::string_view target) {
 std::set<std::string> activatedBy(const HTTPRequest& request) {
     std::set<std::string> activated;
     for (const auto& [name, value] : request.headers) {
-        if (name == A2AProtocol::extensionsHeader) activated.merge(A2AExtensionRegistry::parseActivation(value));
+        if (name == A2AProtocol::extensionsHeader)
+            activated.merge(A2AExtensionRegistry::parseActivation(value));
     }
     return activated;
 }
@@ -78,13 +80,15 @@ Result<A2AMessage, MeshRefusal> messageOf(const JSONValue& params) {
     if (!message.contains("extensions")) message.set("extensions", JSONArray());
     if (!message.contains("metadata")) message.set("metadata", JSONObject());
     auto decoded = decodeJSONValue<A2AMessage>(JSONValue(message));
-    if (!decoded) return failure(badParams("params.message is no message: " + decoded.error().message() + "."));
+    if (!decoded)
+        return failure(badParams("params.message is no message: " + decoded.error().message() + "."));
     if (decoded->messageId.empty()) return failure(badParams("params.message.messageId must not be empty."));
     for (const auto& part : decoded->content) {
         if (!part.text) {
-            return failure(MeshRefusal{A2AErrorCode::contentTypeNotSupported,
-                                       "Only parts with a text are taken. Write anything else into a file and say "
-                                       "where it is."});
+            return failure(
+                MeshRefusal{A2AErrorCode::contentTypeNotSupported,
+                            "Only parts with a text are taken. Write anything else into a file and say "
+                            "where it is."});
         }
     }
     return *std::move(decoded);
@@ -122,18 +126,19 @@ Result<MeshDesk::Outgoing, MeshRefusal> outgoing(const A2AMessage& message, cons
 
 JSONValue errorOf(const JSONValue& id, const MeshRefusal& refused) {
     std::optional<JSONValue> data;
-    if (refused.error) data = JSONObject{{A2AExtensionRegistry::error, refused.error->encoded()}};
+    if (refused.error) data = JSONObject{{std::string(A2AExtensionRegistry::error), refused.error->encoded()}};
     return A2AJSONRPCResponse::error(id, refused.code, refused.message, data);
 }
 
 }  // namespace
 
 LoopbackRoom A2AEndpoint::room() {
-    return {[](std::string_view path) { return path == A2AProtocol::rpcPath || path == A2AProtocol::cardPath; },
-            {[this](const HTTPRequest& head) { return refusal(head); },
-             [this](const HTTPRequest& request, HTTPClientPresence& client) {
-                 return request.target == A2AProtocol::rpcPath ? rpc(request, client) : card(request);
-             }}};
+    return {
+        [](std::string_view path) { return path == A2AProtocol::rpcPath || path == A2AProtocol::cardPath; },
+        {[this](const HTTPRequest& head) { return refusal(head); },
+         [this](const HTTPRequest& request, HTTPClientPresence& client) {
+             return request.target == A2AProtocol::rpcPath ? rpc(request, client) : card(request);
+         }}};
 }
 
 std::optional<HTTPReply> A2AEndpoint::refusal(const HTTPRequest& head) const {
@@ -142,8 +147,9 @@ std::optional<HTTPReply> A2AEndpoint::refusal(const HTTPRequest& head) const {
     if (head.method != (isRPC ? "POST" : "GET"))
         return refusedReply(405, isRPC ? "Only POST is served here." : "Only GET is served here.");
     if (isRPC && !parts_.mesh.agent(tokenOf(head)))
-        return refusedReply(401, "Unknown capability token. It stands in .fennimark/tarvo/agent.local.json of the "
-                                 "agent's home; present it as Authorization: Bearer.");
+        return refusedReply(401,
+                            "Unknown capability token. It stands in .fennimark/tarvo/agent.local.json of the "
+                            "agent's home; present it as Authorization: Bearer.");
     return std::nullopt;
 }
 
@@ -172,15 +178,16 @@ HTTPReply A2AEndpoint::rpc(const HTTPRequest& request, HTTPClientPresence& clien
     if (request.header(A2AProtocol::versionHeader) != A2AProtocol::version)
         return respond(A2AJSONRPCResponse::error(
             id, A2AErrorCode::unsupportedProtocolVersion,
-            fmt::format("Only version {} of the protocol is served. Say so in the header {}.", A2AProtocol::version,
-                        A2AProtocol::versionHeader)));
+            fmt::format("Only version {} of the protocol is served. Say so in the header {}.",
+                        A2AProtocol::version, A2AProtocol::versionHeader)));
     const auto agent = parts_.mesh.agent(tokenOf(request));
     const auto caller = agent ? parts_.caller(*agent, request) : std::nullopt;
     if (!caller) return refusedReply(401, "Unknown capability token.");
     auto params = called->params.value_or(JSONObject());
     if (params.isNull()) params = JSONObject();
     if (params.objectValue() == nullptr)
-        return respond(A2AJSONRPCResponse::error(id, A2AErrorCode::invalidParams, "params must be an object."));
+        return respond(
+            A2AJSONRPCResponse::error(id, A2AErrorCode::invalidParams, "params must be an object."));
     const auto activated = activatedBy(request);
     const auto answered = answer({called->method, params, *agent, *caller, activated, client});
     return respond(answered ? A2AJSONRPCResponse::result(id, *answered) : errorOf(id, answered.error()));
@@ -211,23 +218,23 @@ A2AEndpoint::Answer A2AEndpoint::answer(const Call& call) {
     }
     return failure(MeshRefusal{
         A2AErrorCode::methodNotFound,
-        fmt::format("There is no method {}. Served are SendMessage, GetTask, CancelTask, and OriginateMessage, "
-                    "ListPeers, InviteToChannel and CreateAgent below {}/.",
-                    prefixOfCharacters(call.method, 100), A2AExtensionRegistry::tarvo)});
+        fmt::format(
+            "There is no method {}. Served are SendMessage, GetTask, CancelTask, and OriginateMessage, "
+            "ListPeers, InviteToChannel and CreateAgent below {}/.",
+            prefixOfCharacters(call.method, 100), A2AExtensionRegistry::tarvo)});
 }
 
 A2AEndpoint::Answer A2AEndpoint::asReply(const Call& call, const JSONObject& arguments,
                                          const std::function<Answer()>& run) {
     std::optional<Answer> answer;
     const auto outcome = parts_.desk.callInstead(
-        "agent_reply", arguments, call.caller, call.client,
-        [&](const MCPCallerIdentity& identity) {
+        "agent_reply", arguments, call.caller, call.client, [&](const MCPCallerIdentity& identity) {
             if (auto scope = MCPScopeRefusal::resolve(&identity, "agent_reply"); !scope) return scope.error();
             answer = run();
             return *answer ? MCPToolOutcome::ok({}) : MCPToolOutcome::error(answer->error().message);
         });
     if (answer) return *std::move(answer);
-    return failure(MeshRefusal{A2AErrorCode::unsupportedOperation, outcome.errorMessage().value_or(""),
+    return failure(MeshRefusal{A2AErrorCode::unsupportedOperation, *outcome.errorMessage(),
                                ErrorExtensionV1{.code = MeshErrorCode::forbidden}});
 }
 
@@ -255,7 +262,8 @@ A2AEndpoint::Answer A2AEndpoint::sendMessage(const Call& call) {
     if (message->contextId && !message->contextId->empty()) {
         const auto thread = UUID::parse(*message->contextId);
         if (!thread)
-            return failure(badParams("contextId must be a thread's UUID, to answer it. Leave it out to begin one."));
+            return failure(
+                badParams("contextId must be a thread's UUID, to answer it. Leave it out to begin one."));
         return asReply(call, {{"threadId", thread->text()}, {"text", out->text}},
                        [&] { return tasked(parts_.mesh.reply(*out, *thread)); });
     }
@@ -265,9 +273,10 @@ A2AEndpoint::Answer A2AEndpoint::sendMessage(const Call& call) {
                            : tenant                              ? MeshHandle::make(*tenant)
                                                                  : std::nullopt;
     if (!recipient)
-        return failure(badParams(
-            "Name whom the message is for: params.tenant, the tenant of a card's interface or an agent's handle; or "
-            "message.contextId, the thread that it answers."));
+        return failure(
+            badParams("Name whom the message is for: params.tenant, the tenant of a card's interface or an "
+                      "agent's handle; or "
+                      "message.contextId, the thread that it answers."));
     return asReply(call, {{"to", recipient->rawValue()}, {"text", out->text}},
                    [&] { return tasked(parts_.mesh.send(*out, *recipient)); });
 }
@@ -322,7 +331,8 @@ A2AEndpoint::Answer A2AEndpoint::originateMessage(const Call& call) {
     };
     if (const auto* to = call.params["to"]) {
         const auto* list = to->arrayValue();
-        const bool isRead = list != nullptr ? std::all_of(list->begin(), list->end(), addHandle) : addHandle(*to);
+        const bool isRead =
+            list != nullptr ? std::all_of(list->begin(), list->end(), addHandle) : addHandle(*to);
         if (!isRead) return failure(badParams("params.to must be a handle, or a list of handles."));
     }
     if (const auto zone = textParam(call.params, "zone")) {
@@ -360,7 +370,7 @@ A2AEndpoint::Answer A2AEndpoint::listPeers(const Call& call) {
 A2AEndpoint::Answer A2AEndpoint::byTool(const Call& call, const std::string& tool) {
     const auto outcome = parts_.desk.call(tool, *call.params.objectValue(), call.caller, call.client);
     if (const auto* payload = outcome.payload()) return JSONValue(*payload);
-    return failure(MeshRefusal{A2AErrorCode::unsupportedOperation, outcome.errorMessage().value_or("")});
+    return failure(MeshRefusal{A2AErrorCode::unsupportedOperation, *outcome.errorMessage()});
 }
 
 }  // namespace tarvo

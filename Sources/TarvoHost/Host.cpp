@@ -9,6 +9,7 @@
 
 #include "MCP/Tools/MCPGitLayoutFileSystem.hpp"
 #include "MCP/Tools/MCPWorktreeBindingProbe.hpp"
+#include "TarvoHost/A2AEndpoint.hpp"
 #include "TarvoHost/AgentLauncher.hpp"
 #include "TarvoHost/AttachServer.hpp"
 #include "TarvoHost/CanvasPreviews.hpp"
@@ -74,9 +75,12 @@ struct Host::Rooms {
     std::unique_ptr<KeyWindow> keyWindow;
     std::unique_ptr<SessionCatalogue> sessions;
     ProcessGitRunner git;
+    std::unique_ptr<MeshDesk> mesh;
     std::unique_ptr<AgentLauncher> launcher;
     std::unique_ptr<ToolDesk> desk;
     std::unique_ptr<RPCEndpoint> endpoint;
+    std::unique_ptr<A2AEndpoint> meshEndpoint;
+    std::unique_ptr<LoopbackDoor> door;
     std::unique_ptr<OperatorWindows> windows;
     std::unique_ptr<OperatorService> operators;
     std::unique_ptr<HTTPServer> server;
@@ -159,6 +163,12 @@ Result<void, std::string> Host::Rooms::open() {
     windows = std::make_unique<OperatorWindows>(*window, *openPanes, *directory);
     sessions = std::make_unique<SessionCatalogue>(
         SessionCatalogue::Parts{*panes, *openPanes, *arranger, *directory, &worktreeOf});
+    if (auto kept =
+            keep(mesh, MeshDesk::open({paths, *directory, clock, troubles,
+                                       [this](const UUID& agentID) { return panes->runsAs(agentID); }},
+                                      notices, request.meshLimits));
+        !kept)
+        return kept;
     launcher = std::make_unique<AgentLauncher>(
         AgentLauncher::Parts{paths, *directory, *providers, *credentials, *panes});
     for (auto& notice : canvases->unfinishedRestores()) notices.push_back(std::move(notice));
@@ -181,11 +191,22 @@ Result<void, std::string> Host::Rooms::listen() {
     server = std::make_unique<HTTPServer>(*workers, request.limits);
     endpoint =
         std::make_unique<RPCEndpoint>(RPCEndpoint::Parts{*directory, *credentials, proofs, *panes, *desk});
-    auto listening = server->listenOnLoopback(request.port, endpoint->service());
+    meshEndpoint = std::make_unique<A2AEndpoint>(A2AEndpoint::Parts{
+        *mesh, *desk,
+        [this](const UUID& agentID, const HTTPRequest& asked) { return endpoint->caller(agentID, asked); },
+        [this] { return "http://127.0.0.1:" + std::to_string(port); }});
+    door = std::make_unique<LoopbackDoor>(std::vector{endpoint->room(), meshEndpoint->room()});
+    auto listening = server->listenOnLoopback(request.port, door->service());
     if (!listening) return failure(listening.error());
     port = *listening;
-    endpoint->setPort(port);
+    door->setPort(port);
     if (auto written = credentials->write(*directory, paths, port, notices); !written) return written;
+    for (const auto& agent : directory->agents()) {
+        const auto home = directory->home(agent);
+        if (!home) continue;
+        if (auto provided = mesh->provide(agent, *home); !provided)
+            notices.push_back(agent.name + " gets no token for the mesh: " + provided.error());
+    }
     operators = std::make_unique<OperatorService>(OperatorService::Parts{
         paths, port, clock.now(), notices, *directory, approvals, *plans, *governor, *desk, *panes, *browser,
         *canvases, *windows, troubles, clock, *providers, agentHost()});
@@ -217,7 +238,8 @@ HostTools::Parts Host::Rooms::toolParts() {
         .focusing = *keyWindow,
         .sessions = *sessions,
         .repositories = *sessions,
-        .git = git};
+        .git = git,
+        .mesh = *mesh};
 }
 
 OperatorAgents::Host Host::Rooms::agentHost() {
@@ -226,10 +248,15 @@ OperatorAgents::Host Host::Rooms::agentHost() {
                 const auto home = directory->roster().home(agent);
                 if (!home) return failure("its home " + std::string(description(home.error())));
                 auto provided = credentials->provide(agent.id, *home);
+                if (provided) provided = mesh->provide(agent, *home);
                 if (!provided) troubles.add(agent.name + " has no credentials: " + provided.error());
                 return provided;
             },
-            .revokeCredentials = [this](const UUID& agentID) { return credentials->revoke(agentID); }};
+            .revokeCredentials =
+                [this](const UUID& agentID) {
+                    mesh->revoke(agentID);
+                    return credentials->revoke(agentID);
+                }};
 }
 
 void Host::Rooms::reapUntilStopped() {

@@ -12,6 +12,7 @@
 #include "Platform/Time.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
 #include "TarvoHost/HTTPServer.hpp"
+#include "TarvoHost/MeshDesk.hpp"
 #include "TarvoHost/StateFile.hpp"
 
 namespace tarvo {
@@ -35,6 +36,7 @@ class Host {
         std::uint16_t port = 0;
         ApprovalDesk::Timing approvalTiming{};
         HTTPLimits limits{};
+        MeshLimits meshLimits{};
         /// Whether every process below this one is the host's to end and to reap, as in a program that is
         /// nothing but the host.
         bool ownsProcessTree = false;

@@ -7,6 +7,7 @@
 #include "MCP/Tools/MCPScopeRefusal.hpp"
 #include "MCP/Tools/MCPSessionToolLogic.hpp"
 #include "TarvoHost/CanvasTools.hpp"
+#include "TarvoHost/MeshTools.hpp"
 #include "TarvoHost/WorkspaceTools.hpp"
 #include "TarvoHost/WorktreeTools.hpp"
 
@@ -70,35 +71,39 @@ std::vector<ToolUnit> HostTools::units(const Parts& parts) {
                              return callPlanTool(parts.plans, tool, arguments, caller);
                          });
     planning.isAboutPlans = true;
-    return {std::move(creation),
-            std::move(orchestration),
-            std::move(planning),
-            unit(CanvasTools::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return CanvasTools::call(tool, arguments, caller, parts.canvases);
-                 }),
-            unit(AgentTools::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return AgentTools::call(tool, arguments, caller, parts.agents);
-                 }),
-            unit(WorkspaceTools::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return WorkspaceTools::call(tool, arguments, caller, parts.agents.directory,
-                                                 parts.agents.clock);
-                 }),
-            unit(MCPSessionToolLogic::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return MCPSessionToolLogic::call(tool, arguments, &caller, &parts.sessions);
-                 }),
-            unit(MCPRepositoryToolLogic::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return MCPRepositoryToolLogic::call(tool, arguments, &caller, &parts.repositories,
-                                                         MCPGitLayoutFileSystem::live());
-                 }),
-            unit(WorktreeTools::toolSchemas(),
-                 [parts](const auto& tool, const auto& arguments, const auto& caller) {
-                     return WorktreeTools::call(tool, arguments, caller, {parts.repositories, parts.git});
-                 })};
+    return {
+        std::move(creation),
+        std::move(orchestration),
+        std::move(planning),
+        unit(CanvasTools::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return CanvasTools::call(tool, arguments, caller, parts.canvases);
+             }),
+        unit(AgentTools::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return AgentTools::call(tool, arguments, caller, parts.agents);
+             }),
+        unit(WorkspaceTools::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return WorkspaceTools::call(tool, arguments, caller, parts.agents.directory,
+                                             parts.agents.clock);
+             }),
+        unit(MCPSessionToolLogic::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return MCPSessionToolLogic::call(tool, arguments, &caller, &parts.sessions);
+             }),
+        unit(MCPRepositoryToolLogic::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return MCPRepositoryToolLogic::call(tool, arguments, &caller, &parts.repositories,
+                                                     MCPGitLayoutFileSystem::live());
+             }),
+        unit(WorktreeTools::toolSchemas(),
+             [parts](const auto& tool, const auto& arguments, const auto& caller) {
+                 return WorktreeTools::call(tool, arguments, caller, {parts.repositories, parts.git});
+             }),
+        unit(MeshTools::toolSchemas(), [parts](const auto& tool, const auto& arguments, const auto& caller) {
+            return MeshTools::call(tool, arguments, caller, parts.mesh);
+        })};
 }
 
 }  // namespace tarvo

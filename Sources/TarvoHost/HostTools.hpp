@@ -8,6 +8,7 @@
 #include "MCP/Tools/MCPSurfaceCreating.hpp"
 #include "TarvoHost/AgentTools.hpp"
 #include "TarvoHost/CanvasShelf.hpp"
+#include "TarvoHost/MeshDesk.hpp"
 #include "TarvoHost/PlanKeeper.hpp"
 #include "TarvoHost/ToolDesk.hpp"
 #include "Worktrees/GitRunner.hpp"
@@ -34,6 +35,7 @@ struct Parts {
     MCPSessionReading& sessions;
     MCPRepositoryReading& repositories;
     GitRunner& git;
+    MeshDesk& mesh;
 };
 
 std::vector<ToolUnit> units(const Parts& parts);

@@ -20,7 +20,8 @@ struct LoopbackRoom {
 /// What all that is served on the loopback lies behind.
 ///
 /// A page in a browser must not get in, even one that knows a token: a foreign `Origin` is refused, and so is
-/// a `Host` that is not this listener's own, which a name pointed at the loopback would bring (DNS rebinding).
+/// a `Host` that is not this listener's own, which a name pointed at the loopback would bring (DNS
+/// rebinding).
 class LoopbackDoor {
   public:
     explicit LoopbackDoor(std::vector<LoopbackRoom> rooms) : rooms_(std::move(rooms)) {}

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "MCP/TarvoPaths.hpp"
 #include "Mesh/A2AAgentCardFactory.hpp"
 #include "Mesh/A2AAgentSkillCatalog.hpp"
-#include "MCP/TarvoPaths.hpp"
 #include "TarvoHost/AgentHomeFiles.hpp"
 #include "Text/WhiteSpace.hpp"
 
-// Who takes part in the mesh, and what the person sets for it. What they write is in MeshDeskMail.cpp, the work that they
-// hand on in MeshDeskTasks.cpp.
+// Who takes part in the mesh, and what the person sets for it. What they write is in MeshDeskMail.cpp, the
+// work that they hand on in MeshDeskTasks.cpp.
 namespace tarvo {
 namespace {
 
@@ -47,8 +47,7 @@ Result<std::unique_ptr<MeshDesk>, std::string> MeshDesk::open(Parts parts, HostN
 
 Result<void, std::string> MeshDesk::load(HostNotices& notices) {
     const auto& paths = parts_.paths;
-    if (auto made = createDirectories(paths.meshTasks(), 0700); !made)
-        return failure(made.error().message());
+    if (auto made = createDirectories(paths.meshTasks(), 0700); !made) return failure(made.error().message());
     removeUnfinishedWrites(paths.mesh());
     removeUnfinishedWrites(paths.meshTasks());
     auto settings = loadState<MeshSettings>(paths.meshSettings(), parts_.clock.now(), notices);
@@ -85,8 +84,8 @@ MeshHandle MeshDesk::freshHandle(const AgentRosterRecord& agent) const {
     const auto id = agent.id.lowerCaseText();
     const auto base = plain == MeshHandle::unknown() ? std::string("agent") : plain.rawValue();
     for (const std::size_t length : {4U, 8U, 36U}) {
-        auto handle = MeshHandle::make(base.substr(0, MeshHandle::maxLength - length - 1) + "-" +
-                                       id.substr(0, length));
+        auto handle =
+            MeshHandle::make(base.substr(0, MeshHandle::maxLength - length - 1) + "-" + id.substr(0, length));
         if (handle && isFree(*handle)) return *handle;
     }
     return MeshHandle::make(id).value_or(MeshHandle::unknown());
@@ -166,8 +165,8 @@ bool MeshDesk::shareChannel(const UUID& a, const UUID& b) const {
 /// Agents of one workspace work for one purpose: they are a team. Beyond it, a channel makes one.
 MeshCapabilityContext MeshDesk::reach(const UUID& from, const AgentRosterRecord& to) const {
     const auto sender = parts_.directory.agent(from);
-    const bool isOneWorkspace = sender && (!sender->workspaceID || !to.workspaceID ||
-                                           *sender->workspaceID == *to.workspaceID);
+    const bool isOneWorkspace =
+        sender && (!sender->workspaceID || !to.workspaceID || *sender->workspaceID == *to.workspaceID);
     return {.isSameHost = true,
             .isRegisteredPeer = ledger_.handle(to.id).has_value(),
             .peerRuntimeSupportsMessaging = to.defaultProviderID || parts_.hasRunningSession(to.id),
@@ -210,8 +209,7 @@ std::vector<MeshPeerListing> MeshDesk::peers(const UUID& asking) const {
                                *agent.workspaceID == *asker->workspaceID || shareChannel(asking, agent.id);
         if (isVisible) peers.push_back(peer(asking, agent));
     }
-    std::sort(peers.begin(), peers.end(),
-              [](const auto& a, const auto& b) { return a.handle < b.handle; });
+    std::sort(peers.begin(), peers.end(), [](const auto& a, const auto& b) { return a.handle < b.handle; });
     return peers;
 }
 
@@ -220,8 +218,9 @@ Result<MeshChannel, MeshRefusal> MeshDesk::invite(const Invitation& invitation) 
     constexpr std::size_t maxDescriptionBytes = 2000;
     const std::lock_guard lock(mutex_);
     if (!channelsAreReadable_)
-        return failure(refusedFor("The file of channels cannot be read, so none can be changed. Tell the user: "
-                                  "tarvo status names the file."));
+        return failure(
+            refusedFor("The file of channels cannot be read, so none can be changed. Tell the user: "
+                       "tarvo status names the file."));
     const auto name = std::string(trimmed(invitation.channel));
     const auto hasControls = [](std::string_view text) {
         return std::any_of(text.begin(), text.end(),
@@ -266,21 +265,23 @@ Result<MeshChannel, MeshRefusal> MeshDesk::invite(const Invitation& invitation) 
             case MeshChannel::ValidationError::Kind::emptyName:
                 return failure(refusedFor("A channel needs a name."));
             case MeshChannel::ValidationError::Kind::tooFewMembers:
-                return failure(refusedFor(
-                    fmt::format("A channel needs at least {} members, you among them; this one would have {}.",
-                                MeshChannel::minMembers, valid.error().count)));
+                return failure(refusedFor(fmt::format(
+                    "A channel needs at least {} members, you among them; this one would have {}.",
+                    MeshChannel::minMembers, valid.error().count)));
             case MeshChannel::ValidationError::Kind::tooManyMembers:
                 return failure(refusedFor(
                     fmt::format("A channel has at most {} members; this one would have {}. Nobody was added.",
                                 MeshChannel::maxMembers, valid.error().count)));
         }
     }
-    auto written = writeFileAtomically(parts_.paths.meshChannels(), MeshChannelsFile::serialize(changed), 0600);
+    auto written =
+        writeFileAtomically(parts_.paths.meshChannels(), MeshChannelsFile::serialize(changed), 0600);
     if (!written) {
         parts_.troubles.add("A channel could not be kept: " + written.error().message());
-        return failure(MeshRefusal{A2AErrorCode::internalError,
-                                   "The channel could not be written down, so nobody was added. Tell the user: "
-                                   "tarvo status tells why."});
+        return failure(
+            MeshRefusal{A2AErrorCode::internalError,
+                        "The channel could not be written down, so nobody was added. Tell the user: "
+                        "tarvo status tells why."});
     }
     auto result = *channel;
     channels_ = std::move(changed);

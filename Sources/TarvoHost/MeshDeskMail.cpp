@@ -182,9 +182,10 @@ std::optional<MeshRefusal> MeshDesk::contentRefusal(const Outgoing& message) con
     const auto size = message.text.size() +
                       (message.envelope ? MeshTaskText::contract(*message.envelope).size() : std::size_t{0});
     if (size > limits_.maxTextBytes) {
-        return badMessage(fmt::format(
-            "The message has {} bytes, and at most {} are taken. Write the rest into a file and say where it is.",
-            size, limits_.maxTextBytes));
+        return badMessage(
+            fmt::format("The message has {} bytes, and at most {} are taken. Write the rest into a file and "
+                        "say where it is.",
+                        size, limits_.maxTextBytes));
     }
     if (message.text.find('\0') != std::string::npos)
         return badMessage("The message holds a null character, which no program could be given.");
@@ -209,14 +210,15 @@ std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
     const auto isPerson = posting.to == personID;
     const auto agent = isPerson ? std::nullopt : parts_.directory.agent(posting.to);
     const auto talk = posting.thread ? talks_.find(*posting.thread) : talks_.end();
-    const auto& bodies =
-        posting.isAnswer() || talk == talks_.end() ? noBodies : talk->second.recentBodies;
+    const auto& bodies = posting.isAnswer() || talk == talks_.end() ? noBodies : talk->second.recentBodies;
     std::set<MeshHandle> muted;
-    if (const auto ids = settings_.mutedByAgent.find(posting.to.text()); ids != settings_.mutedByAgent.end()) {
+    if (const auto ids = settings_.mutedByAgent.find(posting.to.text());
+        ids != settings_.mutedByAgent.end()) {
         if (ids->second.count(posting.message.from.text()) > 0) muted.insert(posting.fromHandle);
     }
     std::optional<MeshHandle> zone;
-    if (const auto found = settings_.zoneByAgent.find(posting.to.text()); found != settings_.zoneByAgent.end())
+    if (const auto found = settings_.zoneByAgent.find(posting.to.text());
+        found != settings_.zoneByAgent.end())
         zone = found->second;
     auto& cascade = this->cascade(posting.rootTriggerID);
     auto remaining = cascade.admission.remainingRuns(posting.rootTriggerID);
@@ -250,9 +252,10 @@ std::optional<MeshRefusal> MeshDesk::cascadeRefusal(const Posting& posting) {
     auto& cascade = this->cascade(posting.rootTriggerID);
     if (!posting.isAnswer() && cascade.waiting >= limits_.maxQueuedRuns) {
         return refusedByRoom(
-            fmt::format("{} messages of this chain wait to be read already, and no more may. Wait until some of "
-                        "them are answered, or do the work yourself.",
-                        cascade.waiting),
+            fmt::format(
+                "{} messages of this chain wait to be read already, and no more may. Wait until some of "
+                "them are answered, or do the work yourself.",
+                cascade.waiting),
             MeshErrorCode::tooManyConcurrentRuns, true);
     }
     CascadeAdmission::Turn turn{.rootTriggerID = posting.rootTriggerID,
@@ -268,9 +271,10 @@ std::optional<MeshRefusal> MeshDesk::cascadeRefusal(const Posting& posting) {
             const auto resolved = CascadeAdmission::resolve(*claim, depth, local, local);
             depth = resolved.effectiveDepth - 1;
             if (!posting.isAnswer() && resolved.effectiveBudget.isExhausted()) {
-                return refusedByRoom("The message says itself that its chain may not go on: its budget of runs "
-                                     "or credits is spent.",
-                                     MeshErrorCode::budgetExhausted);
+                return refusedByRoom(
+                    "The message says itself that its chain may not go on: its budget of runs "
+                    "or credits is spent.",
+                    MeshErrorCode::budgetExhausted);
             }
         }
         if (posting.isAnswer()) {
@@ -285,15 +289,17 @@ std::optional<MeshRefusal> MeshDesk::cascadeRefusal(const Posting& posting) {
     const auto admission = cascade.admission.admit(turn);
     if (const auto* ceiling = std::get_if<CascadeAdmission::RefusedDepthCeiling>(&admission)) {
         return refusedByRoom(
-            fmt::format("This chain of messages would be {} hops from what began it, and it ends at {}. It was "
-                        "not sent. Do not send it another way: answer whoever asked you with what you have, and "
-                        "say what is left.",
-                        ceiling->depth, ceiling->ceiling),
+            fmt::format(
+                "This chain of messages would be {} hops from what began it, and it ends at {}. It was "
+                "not sent. Do not send it another way: answer whoever asked you with what you have, and "
+                "say what is left.",
+                ceiling->depth, ceiling->ceiling),
             MeshErrorCode::loopProtection);
     }
     if (std::holds_alternative<CascadeAdmission::RefusedDuplicateTurn>(admission)) {
-        return refusedByRoom("This very message was taken already. It was not delivered twice: wait for the answer.",
-                             MeshErrorCode::loopProtection);
+        return refusedByRoom(
+            "This very message was taken already. It was not delivered twice: wait for the answer.",
+            MeshErrorCode::loopProtection);
     }
     if (std::holds_alternative<CascadeAdmission::RefusedCooldown>(admission)) {
         return refusedByRoom("This agent had a turn in this chain just now. Wait, then send it again.",
@@ -305,10 +311,11 @@ std::optional<MeshRefusal> MeshDesk::cascadeRefusal(const Posting& posting) {
                              MeshErrorCode::budgetExhausted);
     }
     if (std::holds_alternative<CascadeAdmission::RefusedConcurrencyCeiling>(admission)) {
-        return refusedByRoom(fmt::format("{} agents run for this chain already, and no more may. Wait until one of "
-                                         "them has answered.",
-                                         limits_.maxConcurrentRuns),
-                             MeshErrorCode::tooManyConcurrentRuns, true);
+        return refusedByRoom(
+            fmt::format("{} agents run for this chain already, and no more may. Wait until one of "
+                        "them has answered.",
+                        limits_.maxConcurrentRuns),
+            MeshErrorCode::tooManyConcurrentRuns, true);
     }
     return std::nullopt;
 }
@@ -366,11 +373,12 @@ void MeshDesk::giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipie
         notice(*sender, LivenessFrame::render(frame));
     }
     const auto talk = talks_.find(entry.threadID);
-    const bool isInUse = talk != talks_.end() &&
-                         std::any_of(talk->second.taskIDs.begin(), talk->second.taskIDs.end(), [&](const UUID& id) {
-                             const auto task = tasks_.find(id);
-                             return task != tasks_.end() && !isTerminal(task->second.envelope.state);
-                         });
+    const bool isInUse =
+        talk != talks_.end() &&
+        std::any_of(talk->second.taskIDs.begin(), talk->second.taskIDs.end(), [&](const UUID& id) {
+            const auto task = tasks_.find(id);
+            return task != tasks_.end() && !isTerminal(task->second.envelope.state);
+        });
     if (!isInUse && threads_.isOpen(entry.threadID)) closeThread(entry.threadID);
 }
 
@@ -379,7 +387,8 @@ MeshDesk::Sent MeshDesk::deposit(const Posting& posting, const UUID& threadID,
     auto& box = this->box(posting.to);
     const auto waiting = box.peek(posting.to);
     auto text = posting.message.text;
-    if (posting.message.envelope && task) text += (text.empty() ? "" : "\n\n") + MeshTaskText::contract(*task);
+    if (posting.message.envelope && task)
+        text += (text.empty() ? "" : "\n\n") + MeshTaskText::contract(*task);
     const auto outcome = box.deposit({.messageID = posting.triggerID,
                                       .threadID = threadID,
                                       .sender = posting.fromHandle,
@@ -444,11 +453,13 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
                                        ErrorExtensionV1{.code = MeshErrorCode::validationError,
                                                         .detail = std::string(valid.error().code())}});
         if (tasks_.count(task.id) > 0)
-            return failure(badMessage("There is a task with that id already. Give each contract an id of its own."));
+            return failure(
+                badMessage("There is a task with that id already. Give each contract an id of its own."));
     }
     if (!makeRoomForTask())
-        return failure(refusedByRoom("There are as many open tasks as there can be. Finish or cancel some first.",
-                                     MeshErrorCode::tooManyConcurrentRuns));
+        return failure(
+            refusedByRoom("There are as many open tasks as there can be. Finish or cancel some first.",
+                          MeshErrorCode::tooManyConcurrentRuns));
     if (auto refused = cascadeRefusal(posting)) return failure(*std::move(refused));
 
     threads_.send(posting.fromHandle, to, [&] { return threadID; });
@@ -480,15 +491,16 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
     const std::lock_guard lock(mutex_);
     if (auto refused = contentRefusal(message)) return failure(*std::move(refused));
     if (address.channelID) {
-        const auto channel = std::find_if(channels_.begin(), channels_.end(), [&](const MeshChannel& candidate) {
-            return candidate.id == *address.channelID;
-        });
+        const auto channel =
+            std::find_if(channels_.begin(), channels_.end(),
+                         [&](const MeshChannel& candidate) { return candidate.id == *address.channelID; });
         const auto isMember = [&](const UUID& id) {
             const auto& members = channel->memberAgentIDs;
             return std::find(members.begin(), members.end(), id) != members.end();
         };
         if (channel == channels_.end() || !isMember(message.from))
-            return failure(badMessage("You are in no channel with that id. Call agent_list_peers for yours."));
+            return failure(
+                badMessage("You are in no channel with that id. Call agent_list_peers for yours."));
         std::erase_if(recipients, [&](const MeshHandle& handle) {
             const auto id = whoIs(handle);
             return !id || !isMember(*id);
@@ -496,7 +508,7 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
     }
     if (address.visibility == MeshVisibility::zone) {
         const auto own = settings_.zoneByAgent.find(message.from.text());
-        const auto zone = address.zone ? address.zone
+        const auto zone = address.zone                         ? address.zone
                           : own != settings_.zoneByAgent.end() ? std::optional(own->second)
                                                                : std::nullopt;
         std::erase_if(recipients, [&](const MeshHandle& handle) {
@@ -508,11 +520,13 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
     std::sort(recipients.begin(), recipients.end());
     recipients.erase(std::unique(recipients.begin(), recipients.end()), recipients.end());
     if (recipients.empty())
-        return failure(badMessage("The message reaches nobody. Call agent_list_peers and address one of those."));
+        return failure(
+            badMessage("The message reaches nobody. Call agent_list_peers and address one of those."));
     if (recipients.size() > maxRecipients)
-        return failure(badMessage(fmt::format("The message would go to {} agents, and at most {} are written to at "
-                                              "once. Address those that must have it.",
-                                              recipients.size(), maxRecipients)));
+        return failure(
+            badMessage(fmt::format("The message would go to {} agents, and at most {} are written to at "
+                                   "once. Address those that must have it.",
+                                   recipients.size(), maxRecipients)));
     if (message.envelope && recipients.size() > 1)
         return failure(badMessage("A task is one agent's: address exactly one."));
     std::vector<Delivery> deliveries;
@@ -541,20 +555,21 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::reply(const Outgoing& message, con
     if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownToken>(decision))
         return failure(MeshRefusal{A2AErrorCode::invalidRequest, "You take no part in the mesh."});
     if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownThread>(decision)) {
-        return failure(badMessage("There is no thread " + threadID.text() +
-                                  ". Call agent_reply without arguments to see those that wait for your answer."));
+        return failure(
+            badMessage("There is no thread " + threadID.text() +
+                       ". Call agent_reply without arguments to see those that wait for your answer."));
     }
     if (std::holds_alternative<MeshA2AAcceptance::RejectedThreadClosed>(decision)) {
-        return failure(refusedByRoom(
-            fmt::format("Thread {} is closed: it was answered or cancelled. {}", threadID.text(),
-                        advice(MeshIgnoreReason::threadClosed)),
-            MeshErrorCode::forbidden));
+        return failure(refusedByRoom(fmt::format("Thread {} is closed: it was answered or cancelled. {}",
+                                                 threadID.text(), advice(MeshIgnoreReason::threadClosed)),
+                                     MeshErrorCode::forbidden));
     }
     if (const auto* other = std::get_if<MeshA2AAcceptance::RejectedNotThreadRecipient>(&decision)) {
         return failure(refusedByRoom(
-            fmt::format("Thread {} waits for an answer of {}, not for yours. To add to what you wrote there, send "
-                        "to {} again.",
-                        threadID.text(), other->expected.rawValue(), other->expected.rawValue()),
+            fmt::format(
+                "Thread {} waits for an answer of {}, not for yours. To add to what you wrote there, send "
+                "to {} again.",
+                threadID.text(), other->expected.rawValue(), other->expected.rawValue()),
             MeshErrorCode::forbidden));
     }
     return replyTo(message, threadID);
@@ -634,7 +649,8 @@ void MeshDesk::working(const MeshMailbox::Entry& entry, const MeshHandle& recipi
     });
 }
 
-std::vector<MeshMailbox::Entry> MeshDesk::handOver(const UUID& reader, std::vector<MeshMailbox::Entry> entries) {
+std::vector<MeshMailbox::Entry> MeshDesk::handOver(const UUID& reader,
+                                                   std::vector<MeshMailbox::Entry> entries) {
     takeTurn(reader, entries);
     for (const auto& entry : entries) {
         left(entry);
@@ -720,7 +736,8 @@ std::vector<MeshThreadListing> MeshDesk::awaiting(const UUID& reader) const {
     auto all = threads();
     const std::lock_guard lock(mutex_);
     const auto own = handleOf(reader);
-    std::erase_if(all, [&](const MeshThreadListing& thread) { return !thread.isOpen || thread.recipient != own; });
+    std::erase_if(all,
+                  [&](const MeshThreadListing& thread) { return !thread.isOpen || thread.recipient != own; });
     return all;
 }
 

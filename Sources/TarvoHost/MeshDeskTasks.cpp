@@ -54,20 +54,22 @@ Result<void, std::string> MeshDesk::loadTasks(HostNotices& notices) {
                             record.envelope.state == A2ATaskState::working;
         if (isOpen && recipient && sender) {
             const auto threadID = record.threadID;
-            const auto opened = threads_.send(record.senderHandle, record.recipientHandle, [&] { return threadID; });
+            const auto opened =
+                threads_.send(record.senderHandle, record.recipientHandle, [&] { return threadID; });
             auto& talk = talks_[opened.id];
             talk.taskIDs.push_back(record.envelope.id);
             talk.lastMessageAt = begunAt(record);
             if (talk.rootTriggerID == UUID()) talk.rootTriggerID = UUID::random();
             if (record.envelope.state == A2ATaskState::submitted) {
-                box(*recipient).deposit({.messageID = UUID::random(),
-                                         .threadID = opened.id,
-                                         .sender = record.senderHandle,
-                                         .text = MeshTaskText::contract(record.envelope),
-                                         .rootTriggerID = talk.rootTriggerID,
-                                         .taskEnvelope = record.envelope,
-                                         .receivedAt = now()},
-                                        *recipient);
+                box(*recipient)
+                    .deposit({.messageID = UUID::random(),
+                              .threadID = opened.id,
+                              .sender = record.senderHandle,
+                              .text = MeshTaskText::contract(record.envelope),
+                              .rootTriggerID = talk.rootTriggerID,
+                              .taskEnvelope = record.envelope,
+                              .receivedAt = now()},
+                             *recipient);
             }
         }
         add(std::move(record));
@@ -100,7 +102,8 @@ void MeshDesk::keep(const A2ATaskRecord& record) {
     if (!MeshTaskText::isContract(record.envelope)) return;
     auto saved = saveState(parts_.paths.meshTasks() / fileName(record.envelope.id), record);
     if (!saved)
-        parts_.troubles.add(fmt::format("Task {} could not be kept: {}", record.envelope.id.text(), saved.error()));
+        parts_.troubles.add(
+            fmt::format("Task {} could not be kept: {}", record.envelope.id.text(), saved.error()));
 }
 
 void MeshDesk::change(const UUID& taskID,
@@ -117,13 +120,14 @@ std::optional<MeshRefusal> MeshDesk::taskRefusal(const UUID& asking, const UUID&
     const auto found = tasks_.find(taskID);
     const auto own = handleOf(asking);
     // Whose task it is not does not learn that there is one.
-    if (found != tasks_.end() && (asking == personID || found->second.senderHandle == own ||
-                                  found->second.recipientHandle == own))
+    if (found != tasks_.end() &&
+        (asking == personID || found->second.senderHandle == own || found->second.recipientHandle == own))
         return std::nullopt;
-    return MeshRefusal{A2AErrorCode::taskNotFound,
-                       "There is no task " + taskID.text() +
-                           " that is yours. Tasks of plain messages end with the host, and old ones make way for "
-                           "new ones."};
+    return MeshRefusal{
+        A2AErrorCode::taskNotFound,
+        "There is no task " + taskID.text() +
+            " that is yours. Tasks of plain messages end with the host, and old ones make way for "
+            "new ones."};
 }
 
 Result<A2ATaskRecord, MeshRefusal> MeshDesk::task(const UUID& asking, const UUID& taskID) const {
@@ -144,9 +148,10 @@ Result<A2ATaskRecord, MeshRefusal> MeshDesk::cancel(const UUID& asking, const UU
     if (auto refused = taskRefusal(asking, taskID)) return failure(*std::move(refused));
     auto& record = tasks_.at(taskID);
     if (asking != personID && record.senderHandle != handleOf(asking))
-        return failure(MeshRefusal{A2AErrorCode::taskNotCancelable,
-                                   "Only who gave this task may cancel it. If you cannot do it, answer its thread "
-                                   "and say why."});
+        return failure(
+            MeshRefusal{A2AErrorCode::taskNotCancelable,
+                        "Only who gave this task may cancel it. If you cannot do it, answer its thread "
+                        "and say why."});
     const auto state = record.envelope.state;
     const auto later = record.envelope.finalized(
         A2ATaskState::canceled, asking == personID ? "Cancelled by the person." : "Cancelled by its sender.",
@@ -163,30 +168,35 @@ Result<A2ATaskRecord, MeshRefusal> MeshDesk::cancel(const UUID& asking, const UU
         });
         for (const auto& entry : unread) left(entry);
         if (unread.empty() && state == A2ATaskState::working) {
-            notice(*worker, fmt::format("Task {} of {} (thread {}) was cancelled: stop working on it.",
-                                        taskID.text(), record.senderHandle.rawValue(), record.threadID.text()));
+            notice(*worker,
+                   fmt::format("Task {} of {} (thread {}) was cancelled: stop working on it.", taskID.text(),
+                               record.senderHandle.rawValue(), record.threadID.text()));
         }
     }
     const auto talk = talks_.find(record.threadID);
-    const bool othersWait = talk != talks_.end() &&
-                            std::any_of(talk->second.taskIDs.begin(), talk->second.taskIDs.end(), [&](const UUID& id) {
-                                const auto other = tasks_.find(id);
-                                return other != tasks_.end() && !isTerminal(other->second.envelope.state);
-                            });
+    const bool othersWait =
+        talk != talks_.end() &&
+        std::any_of(talk->second.taskIDs.begin(), talk->second.taskIDs.end(), [&](const UUID& id) {
+            const auto other = tasks_.find(id);
+            return other != tasks_.end() && !isTerminal(other->second.envelope.state);
+        });
     if (!othersWait && threads_.isOpen(record.threadID)) closeThread(record.threadID);
     return record;
 }
 
-Result<MeshDesk::Judged, MeshRefusal> MeshDesk::judge(const UUID& taskID, const TaskEnvelope::Evidence& evidence) {
+Result<MeshDesk::Judged, MeshRefusal> MeshDesk::judge(const UUID& taskID,
+                                                      const TaskEnvelope::Evidence& evidence) {
     const std::lock_guard lock(mutex_);
     if (auto refused = taskRefusal(personID, taskID)) return failure(*std::move(refused));
     auto& record = tasks_.at(taskID);
     if (!MeshTaskText::isContract(record.envelope))
-        return failure(MeshRefusal{A2AErrorCode::unsupportedOperation,
-                                   "That is a message and no contract: it has no acceptance to be verified."});
+        return failure(
+            MeshRefusal{A2AErrorCode::unsupportedOperation,
+                        "That is a message and no contract: it has no acceptance to be verified."});
     if (isTerminal(record.envelope.state))
-        return failure(MeshRefusal{A2AErrorCode::unsupportedOperation,
-                                   fmt::format("The task has ended already: {}.", wireWord(record.envelope.state))});
+        return failure(
+            MeshRefusal{A2AErrorCode::unsupportedOperation,
+                        fmt::format("The task has ended already: {}.", wireWord(record.envelope.state))});
     auto decision = gate_.evaluate(record.envelope, evidence);
     mailbox_.recordEvidence(evidence, taskID);
     const auto step = [&](const std::optional<TaskEnvelope>& later) {
@@ -195,7 +205,8 @@ Result<MeshDesk::Judged, MeshRefusal> MeshDesk::judge(const UUID& taskID, const 
     record.apply(record.envelope.recording(evidence, record.envelope.artifacts), now());
     std::string told;
     if (std::holds_alternative<AcceptanceGate::Accept>(decision)) {
-        step(record.envelope.finalized(A2ATaskState::completed, "Accepted.", record.envelope.artifacts, evidence));
+        step(record.envelope.finalized(A2ATaskState::completed, "Accepted.", record.envelope.artifacts,
+                                       evidence));
         told = "was accepted: it is completed.";
     } else if (const auto* block = std::get_if<AcceptanceGate::Block>(&decision)) {
         step(record.envelope.transitioned(A2ATaskState::working, block->reason));

@@ -15,13 +15,15 @@ bool MeshTaskText::isContract(const TaskEnvelope& task) {
 
 std::string MeshTaskText::contract(const TaskEnvelope& task) {
     auto text = fmt::format(
-        "Task {}\nObjective: {}\nOutput format: {}\nTools and sources: {}\nBoundaries: {}\nYours to change: {}\n"
+        "Task {}\nObjective: {}\nOutput format: {}\nTools and sources: {}\nBoundaries: {}\nYours to change: "
+        "{}\n"
         "Accepted when this exits with 0: {}\nEnd-to-end verification: {}\nContext: {}",
         task.id.text(), task.objective, task.outputFormat, task.toolAndSourceGuidance, task.boundaries,
         fmt::join(task.filesAndInterfaces, ", "), task.acceptanceCheck.passFailCommand,
         task.acceptanceCheck.endToEndVerification, task.contextID);
     if (!task.dependsOn.empty()) text += fmt::format("\nAfter: {}", fmt::join(task.dependsOn, ", "));
-    if (!task.toolsAllowed.empty()) text += fmt::format("\nTools granted: {}", fmt::join(task.toolsAllowed, ", "));
+    if (!task.toolsAllowed.empty())
+        text += fmt::format("\nTools granted: {}", fmt::join(task.toolsAllowed, ", "));
     return text;
 }
 

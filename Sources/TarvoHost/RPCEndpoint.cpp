@@ -30,10 +30,6 @@ namespace {
 /// The client names itself, in every line of the audit.
 constexpr std::size_t maxClientNameBytes = 200;
 
-HTTPReply refused(unsigned status, std::string_view why) {
-    return {status, JSONValue(JSONObject{{"error", why}}).serialized()};
-}
-
 /// A tool's outcome as the protocol has it (Model Context Protocol, "CallToolResult"): text for the model,
 /// and the same structured.
 std::string callResult(const MCPToolOutcome& outcome) {
@@ -67,33 +63,20 @@ std::string callResult(const MCPToolOutcome& outcome) {
 
 }  // namespace
 
-HTTPService RPCEndpoint::service() {
+LoopbackRoom RPCEndpoint::room() {
     return {
-        [this](const HTTPRequest& head) { return refusal(head); },
-        [this](const HTTPRequest& request, HTTPClientPresence& client) { return handle(request, client); }};
+        [](std::string_view path) { return path == "/mcp/rpc"; },
+        {[this](const HTTPRequest& head) { return refusal(head); },
+         [this](const HTTPRequest& request, HTTPClientPresence& client) { return handle(request, client); }}};
 }
 
 std::optional<HTTPReply> RPCEndpoint::refusal(const HTTPRequest& head) const {
-    const auto port = std::to_string(port_.load());
-    const auto isOwn = [&](std::string_view authority) {
-        return authority == "127.0.0.1:" + port || authority == "localhost:" + port;
-    };
-    const auto host = head.header("host");
-    if (!host) return refused(400, "A request must name its host, once.");
-    if (!isOwn(*host)) return refused(403, "This host is not named so.");
-    if (head.headerCount("origin") > 0) {
-        const auto origin = head.header("origin");
-        constexpr std::string_view scheme = "http://";
-        if (!origin || !origin->starts_with(scheme) || !isOwn(origin->substr(scheme.size()))) {
-            return refused(403, "Pages of other origins have no business here.");
-        }
-    }
-    if (head.target != "/mcp/rpc") return refused(404, "Nothing is here.");
-    if (head.method != "POST") return refused(405, "Only POST is served here.");
+    if (head.target != "/mcp/rpc") return refusedReply(404, "Nothing is here.");
+    if (head.method != "POST") return refusedReply(405, "Only POST is served here.");
     const auto token = head.header("x-tarvo-agent-token");
     const auto session = head.header("x-tarvo-session");
     if (!token || !session || !parts_.credentials.agent(*token, *session))
-        return refused(401, "Unknown token or session.");
+        return refusedReply(401, "Unknown token or session.");
     return std::nullopt;
 }
 
@@ -119,10 +102,8 @@ void RPCEndpoint::resolveScope(const AgentRosterRecord& agent, const HTTPRequest
     }
 }
 
-std::optional<ToolCaller> RPCEndpoint::caller(const HTTPRequest& request) const {
-    const auto id = parts_.credentials.agent(request.header("x-tarvo-agent-token").value_or(""),
-                                             request.header("x-tarvo-session").value_or(""));
-    const auto agent = id ? parts_.directory.agent(*id) : std::nullopt;
+std::optional<ToolCaller> RPCEndpoint::caller(const UUID& agentID, const HTTPRequest& request) const {
+    const auto agent = parts_.directory.agent(agentID);
     if (!agent) return std::nullopt;
     ToolCaller caller;
     caller.identity.agentID = agent->id;
@@ -135,11 +116,13 @@ std::optional<ToolCaller> RPCEndpoint::caller(const HTTPRequest& request) const 
 }
 
 HTTPReply RPCEndpoint::handle(const HTTPRequest& request, HTTPClientPresence& client) {
-    const auto who = caller(request);
-    if (!who) return refused(401, "Unknown token or session.");
+    const auto agent = parts_.credentials.agent(request.header("x-tarvo-agent-token").value_or(""),
+                                                request.header("x-tarvo-session").value_or(""));
+    const auto who = agent ? caller(*agent, request) : std::nullopt;
+    if (!who) return refusedReply(401, "Unknown token or session.");
     constexpr JSONLimits limits{.maxDepth = 256};
     const auto body = decodeJSON<RPCBody>(request.body, limits);
-    if (!body) return refused(400, "The body is not a call: " + body.error().message());
+    if (!body) return refusedReply(400, "The body is not a call: " + body.error().message());
     if (body->method == "tools/list")
         return {200, R"({"tools":)" + parts_.desk.toolsJSON(who->identity) + "}"};
     if (body->method == "tools/call") {
@@ -151,7 +134,7 @@ HTTPReply RPCEndpoint::handle(const HTTPRequest& request, HTTPClientPresence& cl
         }
         return {200, callResult(parts_.desk.call(call->name, call->arguments, *who, client))};
     }
-    return refused(404, "This host does not serve " + body->method + ".");
+    return refusedReply(404, "This host does not serve " + body->method + ".");
 }
 
 }  // namespace tarvo

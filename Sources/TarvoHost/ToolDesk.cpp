@@ -211,7 +211,9 @@ ToolDesk::Verdict ToolDesk::judge(const Tool& tool, const JSONObject& arguments,
                       decided(caller.mode).verdict);
 }
 
-MCPToolOutcome ToolDesk::run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller) {
+MCPToolOutcome ToolDesk::run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller,
+                             const Run& instead) {
+    if (instead) return instead(caller);
     const auto& name = tool.schema->name;
     std::unique_lock<std::mutex> turn;
     // A creating tool looks for what exists before it creates; two of them at once would both find nothing.
@@ -222,6 +224,11 @@ MCPToolOutcome ToolDesk::run(const Tool& tool, const JSONObject& arguments, cons
 
 MCPToolOutcome ToolDesk::call(const std::string& name, const JSONObject& arguments, const ToolCaller& caller,
                               HTTPClientPresence& client) {
+    return callInstead(name, arguments, caller, client, nullptr);
+}
+
+MCPToolOutcome ToolDesk::callInstead(const std::string& name, const JSONObject& arguments,
+                                     const ToolCaller& caller, HTTPClientPresence& client, const Run& instead) {
     const auto& identity = caller.identity;
     AuditRecord record{.agentID = identity.agentID.text(),
                        .agentName = identity.name,
@@ -276,7 +283,7 @@ MCPToolOutcome ToolDesk::call(const std::string& name, const JSONObject& argumen
     }
     auto present = identity;
     present.capabilities = parts_.directory.capabilities(identity.agentID);
-    auto outcome = run(tool, arguments, present);
+    auto outcome = run(tool, arguments, present, instead);
     const std::string result = outcome.payload() != nullptr ? "ok" : "refused";
     if (reads) {
         note(verdict.decision, result);

@@ -61,6 +61,12 @@ class ToolDesk {
     MCPToolOutcome call(const std::string& name, const JSONObject& arguments, const ToolCaller& caller,
                         HTTPClientPresence& client);
 
+    using Run = std::function<MCPToolOutcome(const MCPCallerIdentity& caller)>;
+    /// What has the effect of a tool and comes another way: judged, noted and planned as that tool's call with
+    /// these arguments, but `run` is carried out in its place.
+    MCPToolOutcome callInstead(const std::string& name, const JSONObject& arguments, const ToolCaller& caller,
+                               HTTPClientPresence& client, const Run& run);
+
     [[nodiscard]] const MCPToolSchema* schema(std::string_view name) const;
     [[nodiscard]] std::vector<const MCPToolSchema*> schemas() const;
     [[nodiscard]] ToolPolicy policy(const MCPToolSchema& schema) const;
@@ -86,7 +92,8 @@ class ToolDesk {
     [[nodiscard]] Verdict askPerson(const Tool& tool, const JSONObject& arguments, const ToolCaller& caller,
                                     HTTPClientPresence& client, const std::string& digest,
                                     const std::string& reason);
-    MCPToolOutcome run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller);
+    MCPToolOutcome run(const Tool& tool, const JSONObject& arguments, const MCPCallerIdentity& caller,
+                       const Run& instead);
     [[nodiscard]] std::string summary(const MCPToolSchema& schema, const JSONObject& arguments) const;
 
     const Parts parts_;

@@ -16,6 +16,7 @@ JSONArray texts(const std::vector<std::string>& list) {
 bool isOfType(const JSONValue& value, std::string_view type) {
     if (type == "string") return value.kind() == JSONKind::string;
     if (type == "array") return value.kind() == JSONKind::array;
+    if (type == "object") return value.kind() == JSONKind::object;
     if (type == "boolean") return value.kind() == JSONKind::boolean;
     return value.kind() == JSONKind::number;
 }

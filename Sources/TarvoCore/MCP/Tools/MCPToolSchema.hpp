@@ -14,7 +14,7 @@ namespace tarvo {
 struct MCPToolInputSchema {
     struct Property {
         std::string name;
-        /// JSON Schema's word: "string", "integer", "boolean", "array".
+        /// JSON Schema's word: "string", "integer", "boolean", "array", "object".
         std::string type;
         std::string description;
         /// Any value is allowed when empty.
