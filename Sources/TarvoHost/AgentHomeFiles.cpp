@@ -6,15 +6,15 @@
 
 namespace tarvo {
 
-Result<void, std::string> AgentHomeFiles::write(const std::filesystem::path& home,
-                                                const std::filesystem::path& file, std::string_view text) {
+Result<void, std::string> AgentHomeFiles::write(const std::filesystem::path& home, Place place,
+                                                std::string_view text) {
     const auto told = [&](const FileError& error) {
         return failure(messageBelow(home.parent_path().parent_path(), error));
     };
     if (auto made = createDirectories(home.parent_path(), 0700); !made) return told(made.error());
     const auto homes = RootDirectory::open(home.parent_path());
     if (!homes) return told(homes.error());
-    const auto inside = home.filename() / file;
+    const auto inside = place(home.filename());
     if (auto made = homes->createDirectories(inside.parent_path(), 0700); !made) return told(made.error());
     // A file that is replaced hands its permissions on, and an agent may have opened them.
     if (auto removed = homes->remove(inside); !removed && removed.error().code != ENOENT)
@@ -24,11 +24,11 @@ Result<void, std::string> AgentHomeFiles::write(const std::filesystem::path& hom
     return {};
 }
 
-std::optional<std::string> AgentHomeFiles::read(const std::filesystem::path& home,
-                                                const std::filesystem::path& file, std::size_t maxBytes) {
+std::optional<std::string> AgentHomeFiles::read(const std::filesystem::path& home, Place place,
+                                                std::size_t maxBytes) {
     const auto homes = RootDirectory::open(home.parent_path());
     if (!homes) return std::nullopt;
-    auto text = homes->read(home.filename() / file, maxBytes);
+    auto text = homes->read(place(home.filename()), maxBytes);
     return text ? std::optional(*std::move(text)) : std::nullopt;
 }
 

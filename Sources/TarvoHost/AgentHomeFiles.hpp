@@ -13,13 +13,15 @@ namespace tarvo {
 /// elsewhere.
 namespace AgentHomeFiles {
 
-/// Writes a secret (mode 0600), by its path relative to the home; the home and the folders on the way are
-/// made. The error tells no path but below the folder that all homes are in.
-Result<void, std::string> write(const std::filesystem::path& home, const std::filesystem::path& file,
-                                std::string_view text);
+/// Where a file lies in a home; see `TarvoPaths`.
+using Place = std::filesystem::path (*)(const std::filesystem::path& home);
+
+/// Writes a secret (mode 0600); the home and the folders on the way are made. The error tells no path but
+/// below the folder that all homes are in.
+Result<void, std::string> write(const std::filesystem::path& home, Place place, std::string_view text);
 /// Nothing when there is no such regular file of at most `maxBytes`.
-[[nodiscard]] std::optional<std::string> read(const std::filesystem::path& home,
-                                              const std::filesystem::path& file, std::size_t maxBytes);
+[[nodiscard]] std::optional<std::string> read(const std::filesystem::path& home, Place place,
+                                              std::size_t maxBytes);
 
 }  // namespace AgentHomeFiles
 }  // namespace tarvo

@@ -22,7 +22,7 @@ Result<void, std::string> writeForUser(const std::filesystem::path& home, const 
 
 Result<void, std::string> writeForAgent(const std::filesystem::path& home,
                                         const MCPCredentials& credentials) {
-    return AgentHomeFiles::write(home, TarvoPaths::mcpCredentialFile(""),
+    return AgentHomeFiles::write(home, &TarvoPaths::mcpCredentialFile,
                                  encodeJSON(credentials, storedJSON) + "\n");
 }
 

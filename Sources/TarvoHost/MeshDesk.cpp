@@ -104,9 +104,8 @@ std::optional<UUID> MeshDesk::whoIs(const MeshHandle& handle) const {
 Result<void, std::string> MeshDesk::provide(const AgentRosterRecord& agent,
                                             const std::filesystem::path& agentHome) {
     if (agent.kind != AgentKind::ai) return {};
-    const auto file = TarvoPaths::agentCredentialFile("");
     AgentCredentials credentials;
-    const auto text = AgentHomeFiles::read(agentHome, file, maxCredentialBytes);
+    const auto text = AgentHomeFiles::read(agentHome, &TarvoPaths::agentCredentialFile, maxCredentialBytes);
     if (text) {
         if (auto held = decodeJSON<AgentCredentials>(*text)) credentials = *std::move(held);
     }
@@ -121,7 +120,8 @@ Result<void, std::string> MeshDesk::provide(const AgentRosterRecord& agent,
         token = ledger_.issue(agent.id, handle, held);
     }
     credentials.agentToken = token;
-    return AgentHomeFiles::write(agentHome, file, encodeJSON(credentials, storedJSON) + "\n");
+    return AgentHomeFiles::write(agentHome, &TarvoPaths::agentCredentialFile,
+                                 encodeJSON(credentials, storedJSON) + "\n");
 }
 
 std::optional<UUID> MeshDesk::agent(std::string_view token) const {
