@@ -85,8 +85,12 @@ TEST(TextBridgeRendererTests, WhateverTheCapEveryFenceIsClosed) {
         // too.
         const auto empty = TextBridgeRenderer::render(
             "Do it.", std::vector(blocks.size(), TextBridgeRenderer::UntrustedBlock{"one", {}, ""}), 1 << 16);
-        if (opened == 2) EXPECT_EQ(prompt.size() - empty.prompt.size() + dropped, 10'002U) << cap;
-        if (opened == 0) EXPECT_EQ(dropped, 10'002U);
+        if (opened == 2) {
+            EXPECT_EQ(prompt.size() - empty.prompt.size() + dropped, 10'002U) << cap;
+        }
+        if (opened == 0) {
+            EXPECT_EQ(dropped, 10'002U);
+        }
     }
 }
 
