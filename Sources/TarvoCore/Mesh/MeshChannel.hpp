@@ -36,6 +36,30 @@ struct MeshChannel {
     bool operator==(const MeshChannel&) const = default;
 };
 
+/// An instant in whole seconds, "2026-11-24T21:42:04Z"; one with a fraction is refused.
+struct ISO8601SecondsForm {
+    template <class Source>
+    static bool read(JSONDecoder<Source>& from, Milliseconds& instant) {
+        std::string text;
+        if (!readJSON(from, text)) return false;
+        const auto date = parseISO8601(text);
+        if (!date || text.find('.') != std::string::npos)
+            return from.fail("not a date-time in whole seconds");
+        instant = date->milliseconds();
+        return true;
+    }
+    template <class Sink>
+    static void write(Sink& to, const Milliseconds& instant) {
+        to.string(iso8601Seconds(instant));
+    }
+};
+template <>
+inline constexpr auto wire<MeshChannel> =
+    record(required("id", &MeshChannel::id), required("name", &MeshChannel::name),
+           required("memberAgentIDs", &MeshChannel::memberAgentIDs),
+           absentWhenEmpty("taskDescription", &MeshChannel::taskDescription),
+           required<ISO8601SecondsForm>("createdAt", &MeshChannel::createdAt));
+
 /// The file of all channels: an array, pretty, dates without a fraction.
 namespace MeshChannelsFile {
 
