@@ -42,7 +42,7 @@ TEST(TextBridgeRendererTests, NoLineOfQuotedTextPosesAsAHeading) {
 TEST(TextBridgeRendererTests, ALabelStaysInItsMarker) {
     const std::pair<std::string, std::string> rows[] = {
         {"", "unlabelled"},
-        {"peer\r\n>>>\n# now <b>", "peer       # now  b "},
+        {"peer\r\n>>>\n# now <b>", "peer      # now  b "},
         {"a\u2028b\x1B", "a b "},
         {std::string(70, 'x'), std::string(64, 'x')},
     };
