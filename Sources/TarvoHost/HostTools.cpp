@@ -14,7 +14,8 @@
 namespace tarvo {
 namespace {
 
-using Call = std::function<MCPToolOutcome(const std::string&, const JSONObject&, const MCPCallerIdentity&)>;
+using UnitCall =
+    std::function<MCPToolOutcome(const std::string&, const JSONObject&, const MCPCallerIdentity&)>;
 
 MCPToolOutcome callPlanTool(PlanKeeper& plans, const std::string& tool, const JSONObject& arguments,
                             const MCPCallerIdentity& caller) {
@@ -33,7 +34,7 @@ MCPToolOutcome callPlanTool(PlanKeeper& plans, const std::string& tool, const JS
     return MCPToolOutcome::unknownTool(tool);
 }
 
-ToolUnit unit(const std::vector<MCPToolSchema>& schemas, Call call) {
+ToolUnit unit(const std::vector<MCPToolSchema>& schemas, UnitCall call) {
     return {.schemas = schemas, .call = std::move(call), .inverseTool = nullptr};
 }
 

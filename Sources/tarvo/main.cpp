@@ -9,6 +9,7 @@
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
 #include "SessionCommands.hpp"
+#include "TaskCommand.hpp"
 #include "WorktreeCommand.hpp"
 
 namespace {
@@ -435,6 +436,7 @@ int run(int argc, char** argv) {
     commands::addAttach(app, action);
     commands::addWindow(app, action);
     commands::addWorktreeCommands(app, action);
+    commands::addTaskCommands(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

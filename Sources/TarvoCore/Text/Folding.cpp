@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,7 +51,11 @@ void compose(std::vector<CodePoint>& text) {
 }
 
 void appendLowerCaseASCII(std::string& result, std::string_view text) {
-    for (const char c : text) result += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto length = result.size();
+    result += text;
+    std::transform(result.begin() + static_cast<std::ptrdiff_t>(length), result.end(),
+                   result.begin() + static_cast<std::ptrdiff_t>(length),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
 }
 
 /// Lowers the stretches of ASCII, for which all the operations agree, and leaves each other code point to

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "Mesh/A2AAgentCardFactory.hpp"
 #include "Mesh/A2AAgentSkillCatalog.hpp"
 #include "Mesh/A2AJSONRPC.hpp"
+#include "Mesh/A2AMessage.hpp"
 #include "Mesh/A2ATaskRecord.hpp"
+#include "Mesh/ProviderOutputFormatMatrix.hpp"
 #include "Mesh/UTF8ByteBudget.hpp"
 
 namespace tarvo {
@@ -293,6 +298,39 @@ TEST(A2AAgentSkillCatalogTests, APersonaGivesEachSkillOnce) {
     EXPECT_EQ(skills[2].id, "skill:" + std::string(240, 'n'));
     EXPECT_EQ(skills[2].name.size(), 240U);
     EXPECT_TRUE(A2AAgentSkillCatalog::personaSkills(" ", "focus", {}).empty());
+}
+
+TEST(A2AAgentCardFactoryTests, ACardTellsWhoIsReachedHowAndByWhichRight) {
+    A2AAgentCardFactory::LocalCLIAgent agent{
+        .handle = *MeshHandle::make("ada"),
+        .providerID = "claude",
+        .agentID = UUID::random(),
+        .baseURL = "http://127.0.0.1:4711",
+        .extraSkills = {{"role", "Reviewer", "d", {}}, {"skill:a", "a", "d", {}}},
+        .overrides = {.pushNotifications = true, .disabledSkillIDs = {"reply", "role"}}};
+    const auto card = A2AAgentCardFactory::localCLIAgent(agent);
+    EXPECT_TRUE(card.description.starts_with("Local claude CLI agent fronted by TARVO. "));
+    EXPECT_NE(
+        card.description.find(ProviderOutputFormatMatrix::describe("claude") + " Delivery is next-turn: "),
+        std::string::npos);
+    ASSERT_EQ(card.skills.size(), 2U) << "to reply cannot be switched off";
+    EXPECT_EQ(card.skills[0].tags, (std::vector<std::string>{"claude", "streamJSONAssistant"}));
+    EXPECT_EQ(card.skills[1].id, "skill:a");
+    EXPECT_EQ(card.supportedInterfaces,
+              (std::vector<A2AAgentInterface>{
+                  {"http://127.0.0.1:4711/a2a", "JSONRPC", agent.agentID.text(), "1.0"}}));
+    EXPECT_FALSE(card.capabilities.streaming);
+    EXPECT_TRUE(card.capabilities.pushNotifications);
+    EXPECT_EQ(encodeJSONValue(card)["security"]->serialized(), R"([{"tarvo-agent-token":[]}])");
+    EXPECT_EQ(card.securitySchemes.at("tarvo-agent-token").scheme, "bearer");
+
+    auto object = *encodeJSONValue(card).objectValue();
+    EXPECT_EQ(decodeJSONValue<A2AAgentCard>(object), card);
+    object.erase("security");
+    object.erase("securitySchemes");
+    EXPECT_TRUE(decodeJSONValue<A2AAgentCard>(object));
+    object.erase("skills");
+    EXPECT_FALSE(decodeJSONValue<A2AAgentCard>(object));
 }
 
 }  // namespace
