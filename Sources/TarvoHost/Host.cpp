@@ -209,7 +209,7 @@ Result<void, std::string> Host::Rooms::listen() {
     }
     operators = std::make_unique<OperatorService>(OperatorService::Parts{
         paths, port, clock.now(), notices, *directory, approvals, *plans, *governor, *desk, *panes, *browser,
-        *canvases, *windows, troubles, clock, *providers, agentHost()});
+        *canvases, *windows, troubles, clock, *providers, agentHost(), *mesh});
     operatorWorkers = std::make_unique<WorkerPool>();
     operatorServer = std::make_unique<HTTPServer>(*operatorWorkers, request.limits);
     if (auto open = operatorServer->listenOnSocket(paths.operatorSocket(), operators->service()); !open)

@@ -10,11 +10,14 @@
 #include "JSON/JSONCodec.hpp"
 #include "MCP/Tools/MCPPlanRun.hpp"
 #include "MCP/Tools/MCPToolSchema.hpp"
+#include "Mesh/A2ATaskRecord.hpp"
+#include "Mesh/MeshChannel.hpp"
 #include "TarvoHost/AgentChange.hpp"
 #include "TarvoHost/AgentDirectory.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
 #include "TarvoHost/BrowserWindows.hpp"
 #include "TarvoHost/CanvasShelf.hpp"
+#include "TarvoHost/MeshListing.hpp"
 #include "TarvoHost/SessionPanes.hpp"
 
 /// What the operator's commands and a running host say to each other: one JSON object each way, over the
@@ -37,6 +40,9 @@ struct OperatorRequest {
     std::optional<CreatableResource> resource{};
     std::optional<CreationLimit> limit{};
     std::optional<AgentChange> change{};
+    /// A name, an id or a handle.
+    std::string sender{};
+    std::string text{};
 };
 
 template <>
@@ -48,7 +54,8 @@ inline constexpr auto wire<OperatorRequest> = record(
     absentWhenEmpty("role", &OperatorRequest::role), defaulted("flag", &OperatorRequest::flag),
     absentWhenEmpty("policy", &OperatorRequest::policy), defaulted("seen", &OperatorRequest::seen),
     absentWhenEmpty("resource", &OperatorRequest::resource),
-    absentWhenEmpty("limit", &OperatorRequest::limit), absentWhenEmpty("change", &OperatorRequest::change));
+    absentWhenEmpty("limit", &OperatorRequest::limit), absentWhenEmpty("change", &OperatorRequest::change),
+    absentWhenEmpty("sender", &OperatorRequest::sender), absentWhenEmpty("text", &OperatorRequest::text));
 
 struct OperatorError {
     std::string error;
@@ -155,5 +162,51 @@ template <>
 inline constexpr auto wire<LimitListing> = record(required("resource", &LimitListing::resource),
                                                   required("limit", &LimitListing::limit),
                                                   defaulted("createdByAgent", &LimitListing::createdByAgent));
+
+/// A task of the mesh, and where its acceptance is run unless another directory is named.
+struct MeshTaskListing {
+    A2ATaskRecord record;
+    std::string workingDirectory{};
+};
+template <>
+inline constexpr auto wire<MeshTaskListing> = record(required("record", &MeshTaskListing::record),
+                                                     absentWhenEmpty("workingDirectory",
+                                                                     &MeshTaskListing::workingDirectory));
+
+/// What became of a task by its evidence.
+struct MeshJudgement {
+    enum class Decision { accepted, blocked, escalated };
+    Decision decision = Decision::blocked;
+    /// Why it was not accepted.
+    std::string reason{};
+    A2ATaskRecord record{};
+};
+template <>
+inline constexpr auto wire<MeshJudgement::Decision> =
+    words<MeshJudgement::Decision>({{MeshJudgement::Decision::accepted, "accepted"},
+                                    {MeshJudgement::Decision::blocked, "blocked"},
+                                    {MeshJudgement::Decision::escalated, "escalated"}});
+template <>
+inline constexpr auto wire<MeshJudgement> = record(required("decision", &MeshJudgement::decision),
+                                                   absentWhenEmpty("reason", &MeshJudgement::reason),
+                                                   required("record", &MeshJudgement::record));
+
+/// A channel with the handles of its members.
+struct MeshChannelListing {
+    MeshChannel channel;
+    std::vector<MeshHandle> members{};
+};
+template <>
+inline constexpr auto wire<MeshChannelListing> = record(required("channel", &MeshChannelListing::channel),
+                                                        defaulted("members", &MeshChannelListing::members));
+
+struct MeshPeers {
+    /// Whether agents' conversations are stopped.
+    bool isStopped = false;
+    std::vector<MeshPeerListing> peers{};
+};
+template <>
+inline constexpr auto wire<MeshPeers> = record(defaulted("isStopped", &MeshPeers::isStopped),
+                                               defaulted("peers", &MeshPeers::peers));
 
 }  // namespace tarvo

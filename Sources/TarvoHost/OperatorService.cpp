@@ -36,11 +36,17 @@ HTTPService OperatorService::service() {
 
 OperatorService::Answer OperatorService::answer(const OperatorRequest& request, pid_t asker) {
     const auto& operation = request.operation;
-    constexpr std::array<std::string_view, 11> reads = {
-        "status", "approvals", "approvals.after",  "plans",         "agents", "tools",
-        "limits", "canvases",  "canvas.proposals", "agent.removal", "window"};
+    constexpr std::array<std::string_view, 14> reads = {
+        "status",       "approvals",    "approvals.after",  "plans",         "agents", "tools",
+        "limits",       "canvases",     "canvas.proposals", "agent.removal", "window", "mesh.peers",
+        "mesh.threads", "mesh.channels"};
     const bool decides = std::find(reads.begin(), reads.end(), operation) == reads.end();
     if (decides && parts_.panes.holds(asker)) {
+        if (OperatorMesh::showsCorrespondence(operation))
+            return failure(
+                "What agents write to each other is shown to a person, not inside an agent's terminal "
+                "session. "
+                "There, tarvo mail shows the agent's own mail.");
         return failure(
             "Decisions are a person's: they are not taken from inside an agent's terminal session. Use a "
             "terminal of your own.");
@@ -66,6 +72,7 @@ OperatorService::Answer OperatorService::answer(const OperatorRequest& request, 
         if (!done) return failure(done.error());
         return encodeJSON(*done);
     }
+    if (operation.starts_with("mesh.")) return mesh_.run(request);
     return failure("This host does not know the operation " + operation + ".");
 }
 

@@ -6,6 +6,7 @@
 #include "TarvoHost/HostPaths.hpp"
 #include "TarvoHost/OperatorAgents.hpp"
 #include "TarvoHost/OperatorCanvases.hpp"
+#include "TarvoHost/OperatorMesh.hpp"
 #include "TarvoHost/OperatorMessages.hpp"
 #include "TarvoHost/OperatorWindows.hpp"
 #include "TarvoHost/ToolDesk.hpp"
@@ -34,11 +35,13 @@ class OperatorService {
         const Clock& clock;
         ProviderShelf& providers;
         OperatorAgents::Host agentHost;
+        MeshDesk& mesh;
     };
     explicit OperatorService(Parts parts)
         : parts_(std::move(parts)),
           canvases_(parts_.canvases, parts_.directory, parts_.clock),
-          agents_(parts_.directory, parts_.providers, parts_.clock, parts_.agentHost) {}
+          agents_(parts_.directory, parts_.providers, parts_.clock, parts_.agentHost),
+          mesh_(parts_.mesh, parts_.directory) {}
 
     [[nodiscard]] HTTPService service();
 
@@ -61,6 +64,7 @@ class OperatorService {
     Parts parts_;
     OperatorCanvases canvases_;
     OperatorAgents agents_;
+    OperatorMesh mesh_;
 };
 
 }  // namespace tarvo
