@@ -1,5 +1,6 @@
 #include "TarvoHost/AgentLauncher.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,30 @@ MCPAgentLaunchOutcome AgentLauncher::launchAgent(const MCPAgentLaunchRequest& re
     return launchInto(*directory, request, *agent, *agentHome);
 }
 
+std::vector<UUID> AgentLauncher::handOver(const MeshDesk::Opening& opening, std::string_view providerID,
+                                          MCPLaunchedAgentSession& session,
+                                          std::vector<std::string>& environment) {
+    // What the system takes as one entry of an environment, and as one argument.
+    constexpr std::size_t maxEntryBytes = std::size_t{128} << 10;
+    constexpr std::string_view variable = "TARVO_MESH_OPENING";
+    if (opening.text.empty()) return {};
+    const auto stays = [&](std::string_view why) {
+        session.detail = fmt::format(
+            "{} message(s) wait for {}, which {}: it reads them with agent_reply without arguments.",
+            opening.messageIDs.size(), session.agentName, why);
+        return std::vector<UUID>();
+    };
+    const auto argument = ProviderShelf::openingArgument(providerID);
+    if (!argument) return stays("were not given to its program, since that takes no first words");
+    if (variable.size() + 1 + opening.text.size() >= maxEntryBytes ||
+        opening.text.find('\0') != std::string::npos)
+        return stays("were not given to its program, since no program can be given them at its start");
+    environment.push_back(fmt::format("{}={}", variable, opening.text));
+    session.command =
+        fmt::format("{} {}{}\"${}\"", *session.command, *argument, argument->empty() ? "" : " ", variable);
+    return opening.messageIDs;
+}
+
 MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCPAgentLaunchRequest& request,
                                                 const AgentRosterRecord& agent, const Path& agentHome) {
     if (auto provided = parts_.credentials.provide(agent.id, agentHome); !provided)
@@ -132,10 +157,16 @@ MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCP
     if (auto brought = bringConfiguration(directory); !brought)
         return {LaunchOutcome::Failed{brought.error()}};
     MCPLaunchedAgentSession session;
+    session.agentName = agent.name;
+    std::vector<std::string> environment;
+    std::vector<UUID> handedOver;
     if (agent.defaultProviderID) {
         if (auto command = parts_.providers.launchCommand(*agent.defaultProviderID)) {
             session.command = *std::move(command);
             session.launch = MCPLaunchedAgentSession::LaunchState::cliStarted;
+            if (parts_.mesh != nullptr)
+                handedOver =
+                    handOver(parts_.mesh->opening(agent.id), *agent.defaultProviderID, session, environment);
         } else {
             session.detail = command.error();
         }
@@ -145,14 +176,15 @@ MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCP
                                              .agentID = agent.id,
                                              .wantedTitle = agent.name,
                                              .workingDirectory = directory,
-                                             .isLaunch = true},
+                                             .isLaunch = true,
+                                             .environment = std::move(environment)},
                                             session.command);
     if (!opened) return {LaunchOutcome::Failed{opened.error()}};
+    if (parts_.mesh != nullptr) parts_.mesh->begun(agent.id, handedOver, request.provenance.agentID);
     session.sessionID = opened->id;
     session.title = std::move(opened->title);
     session.workspaceID = request.workspaceID;
     session.agentID = agent.id;
-    session.agentName = agent.name;
     session.provenance = request.provenance;
     return {LaunchOutcome::Launched{std::move(session)}};
 }

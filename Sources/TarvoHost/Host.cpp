@@ -170,7 +170,7 @@ Result<void, std::string> Host::Rooms::open() {
         !kept)
         return kept;
     launcher = std::make_unique<AgentLauncher>(
-        AgentLauncher::Parts{paths, *directory, *providers, *credentials, *panes});
+        AgentLauncher::Parts{paths, *directory, *providers, *credentials, *panes, mesh.get()});
     for (auto& notice : canvases->unfinishedRestores()) notices.push_back(std::move(notice));
     const auto titleOf = [this](const std::string& id) -> std::optional<std::string> {
         if (const auto uuid = UUID::parse(id)) {

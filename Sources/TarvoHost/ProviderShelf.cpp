@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "Platform/Environment.hpp"
 #include "Platform/ExecutableSearch.hpp"
@@ -62,6 +64,15 @@ Result<std::string, std::string> ProviderShelf::launchCommand(std::string_view p
         return failure(
             fmt::format("its default provider {} is not installed on this machine.", provider->displayName));
     return std::string(*provider->launchCommand);
+}
+
+std::optional<std::string_view> ProviderShelf::openingArgument(std::string_view providerID) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 4> arguments = {
+        {{"claude", ""}, {"codex", ""}, {"cursor", ""}, {"gemini", "-i"}}};
+    for (const auto& [id, argument] : arguments) {
+        if (id == providerID) return argument;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarvo

@@ -41,6 +41,9 @@ class ProviderShelf {
     /// What a shell is told to start that provider. The error tells why it cannot be started, a clause for
     /// the end of a sentence, with its full stop.
     [[nodiscard]] Result<std::string, std::string> launchCommand(std::string_view providerID) const;
+    /// What stands on that command's line before the words that an interactive session begins with, empty
+    /// when they stand by themselves; nothing for a program that takes none there.
+    [[nodiscard]] static std::optional<std::string_view> openingArgument(std::string_view providerID);
 
   private:
     explicit ProviderShelf(std::filesystem::path file) : file_(std::move(file)) {}

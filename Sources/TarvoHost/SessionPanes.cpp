@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -39,6 +41,23 @@ std::string wordForPerson(PaneKind kind) {
             return "browser window";
     }
     return {};
+}
+
+/// The host's search path, on which the programs that agents are told of are found: those that lie beside the
+/// host's own come first, unless their directory has its place there. Nothing when there is none at all.
+std::optional<std::string> sessionSearchPath() {
+    const char* set = std::getenv("PATH");
+    const auto inherited = set != nullptr ? std::optional<std::string>(set) : std::nullopt;
+    std::error_code unknown;
+    const auto own = std::filesystem::read_symlink("/proc/self/exe", unknown).parent_path();
+    const auto& directory = own.native();
+    if (unknown || directory.find(':') != std::string::npos ||
+        ::access((own / "tarvo-mesh-reply").c_str(), X_OK) != 0)
+        return inherited;
+    if (!inherited || inherited->empty()) return directory;
+    const auto listed = ":" + *inherited + ":";
+    if (listed.find(":" + directory + ":") != std::string::npos) return inherited;
+    return directory + ":" + *inherited;
 }
 
 std::string markerOf(const UUID& id) {
@@ -85,10 +104,16 @@ std::filesystem::path SessionPanes::startDirectory(const std::optional<std::stri
     return directoryExists(directory) && ::access(directory.c_str(), X_OK) == 0 ? directory : paths_.home;
 }
 
-/// The host's own environment, but for what tells a bridge in this session who it works for.
-std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& agentID) const {
-    constexpr std::array<std::string_view, 5> replaced = {
-        "TARVO_AGENT_HOME=", "TARVO_SESSION_ID=", "TARVO_SESSION_PROOF=", "TERM=", "HOME="};
+/// The host's own environment, but for what tells a bridge in this session who it works for, and what the
+/// session is given.
+std::vector<std::string> SessionPanes::environment(const UUID& id, const TerminalOpening& opening) const {
+    constexpr std::array<std::string_view, 7> replaced = {"TARVO_AGENT_HOME=",
+                                                          "TARVO_SESSION_ID=",
+                                                          "TARVO_SESSION_PROOF=",
+                                                          "TARVO_MESH_OPENING=",
+                                                          "TERM=",
+                                                          "HOME=",
+                                                          "PATH="};
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
@@ -96,12 +121,14 @@ std::vector<std::string> SessionPanes::environment(const UUID& id, const UUID& a
         if (std::none_of(replaced.begin(), replaced.end(), isReplaced)) entries.emplace_back(text);
     }
     entries.push_back("HOME=" + paths_.home.native());
+    if (const auto searchPath = sessionSearchPath()) entries.push_back("PATH=" + *searchPath);
     entries.emplace_back("TERM=xterm-256color");
     entries.push_back(markerOf(id));
-    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text(), agentID));
-    const auto agent = directory_.agent(agentID);
+    entries.push_back("TARVO_SESSION_PROOF=" + proofs_.proof(id.text(), opening.agentID));
+    const auto agent = directory_.agent(opening.agentID);
     const auto home = agent ? directory_.home(*agent) : std::nullopt;
     if (home) entries.push_back("TARVO_AGENT_HOME=" + home->native());
+    entries.insert(entries.end(), opening.environment.begin(), opening.environment.end());
     return entries;
 }
 
@@ -113,7 +140,7 @@ Result<OpenedTerminal, std::string> SessionPanes::openTerminal(const TerminalOpe
     const auto id = UUID::random();
     auto started = TerminalSession::start({.shell = loginShell(),
                                            .workingDirectory = opening.workingDirectory,
-                                           .environment = environment(id, opening.agentID),
+                                           .environment = environment(id, opening),
                                            .marker = markerOf(id)});
     if (!started) return failure("A terminal session could not be started: " + started.error() + ".");
     const std::shared_ptr<TerminalSession> terminal(*std::move(started));

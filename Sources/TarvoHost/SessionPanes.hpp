@@ -34,6 +34,8 @@ struct TerminalOpening {
     std::filesystem::path workingDirectory;
     /// Whether the agent was launched in it.
     bool isLaunch = false;
+    /// More of the shell's environment, each "NAME=value" of at most 128 KiB.
+    std::vector<std::string> environment{};
 };
 
 struct OpenedTerminal {
@@ -94,7 +96,7 @@ class SessionPanes final : public MCPSessionCreating, public MCPBitCreating {
     };
 
     [[nodiscard]] std::filesystem::path startDirectory(const std::optional<std::string>& wanted) const;
-    [[nodiscard]] std::vector<std::string> environment(const UUID& id, const UUID& agentID) const;
+    [[nodiscard]] std::vector<std::string> environment(const UUID& id, const TerminalOpening& opening) const;
     [[nodiscard]] std::string uniqueTitle(const std::string& wanted) const;
     void end(const std::shared_ptr<TerminalSession>& terminal);
 

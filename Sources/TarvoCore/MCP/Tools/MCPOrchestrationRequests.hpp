@@ -35,7 +35,8 @@ struct MCPLaunchedAgentSession {
     LaunchState launch = LaunchState::shellOnly;
     /// What was typed into the shell.
     std::optional<std::string> command;
-    /// With `shellOnly`, why: a clause that ends with a full stop.
+    /// With `shellOnly`, why: a clause that ends with a full stop. Otherwise what else there is to know, in
+    /// whole sentences.
     std::optional<std::string> detail;
 
     [[nodiscard]] JSONObject wireForm() const;

@@ -188,8 +188,8 @@ std::string MCPOrchestrationToolLogic::nextStep(const MCPLaunchedAgentSession& s
     if (session.launch == MCPLaunchedAgentSession::LaunchState::cliStarted) {
         return fmt::format(
             "The terminal is open, {} is bound to it, and its CLI was queued to run as the shell comes up. "
-            "The pane is attributed to you in the TARVO UI. Close it with session_close.",
-            session.agentName);
+            "The pane is attributed to you in the TARVO UI. Close it with session_close.{}",
+            session.agentName, session.detail ? " " + *session.detail : "");
     }
     return fmt::format(
         "The terminal is open and {} is bound to it, but no CLI was started: {} Do NOT try to fix this by "
