@@ -13,11 +13,13 @@
 #include "JSON/JSONMembers.hpp"
 #include "JSON/JSONNumbers.hpp"
 #include "Mesh/AcceptanceGate.hpp"
+#include "OperatorClient.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/StandardPath.hpp"
 #include "Printing.hpp"
 #include "TarvoHost/AcceptanceRun.hpp"
 #include "TarvoHost/ProviderReviewer.hpp"
+#include "Text/WhiteSpace.hpp"
 #include "Worktrees/ProcessGitRunner.hpp"
 
 namespace tarvo {
@@ -142,16 +144,16 @@ class TaskFile {
     TaskEnvelope envelope_;
 };
 
-std::string_view wordFor(const AcceptanceGate::Decision& decision) {
-    return std::visit(overloaded{[](const AcceptanceGate::Block&) { return "blocked"; },
-                                 [](const AcceptanceGate::Escalate&) { return "escalated"; },
-                                 [](const AcceptanceGate::Accept&) { return "accepted"; }},
-                      decision);
-}
-
-std::string reasonOf(const AcceptanceGate::Decision& decision) {
-    return std::visit(overloaded{[](const AcceptanceGate::Accept&) { return std::string(); },
-                                 [](const auto& refusal) { return refusal.reason; }},
+/// What a gate's decision is called.
+MeshJudgement judgementOf(const AcceptanceGate::Decision& decision) {
+    using Word = MeshJudgement::Decision;
+    return std::visit(overloaded{[](const AcceptanceGate::Accept&) { return MeshJudgement{Word::accepted}; },
+                                 [](const AcceptanceGate::Block& block) {
+                                     return MeshJudgement{Word::blocked, block.reason};
+                                 },
+                                 [](const AcceptanceGate::Escalate& escalate) {
+                                     return MeshJudgement{Word::escalated, escalate.reason};
+                                 }},
                       decision);
 }
 
@@ -206,25 +208,29 @@ Result<AcceptanceRun::Outcome, int> runFor(const TaskEnvelope& envelope, const P
     return *std::move(outcome);
 }
 
-int tell(const AcceptanceRun::Outcome& outcome, const AcceptanceGate::Decision& decision, A2ATaskState state,
-         const Path& directory, const VerifyOptions& options) {
-    const bool isAccepted = std::holds_alternative<AcceptanceGate::Accept>(decision);
-    const auto stateWord = std::string(wireWord(state));
+/// What came of it, the task's state included, which the judgement's record tells.
+int tell(const AcceptanceRun::Outcome& outcome, const MeshJudgement& judgement, const Path& directory,
+         const VerifyOptions& options) {
+    const bool isAccepted = judgement.decision == MeshJudgement::Decision::accepted;
+    const auto word = std::string(wireWord(judgement.decision));
+    const auto state = std::string(wireWord(judgement.record.envelope.state));
     if (options.json) {
-        printing::line(encodeJSON(TaskVerification{isAccepted, std::string(wordFor(decision)),
-                                                   reasonOf(decision), directory.native(), stateWord,
-                                                   outcome.evidence, outcome.verifierTrouble.value_or("")},
-                                  {.pretty = true}));
+        printing::line(
+            encodeJSON(TaskVerification{isAccepted, word, judgement.reason, directory.native(), state,
+                                        outcome.evidence, outcome.verifierTrouble.value_or("")},
+                       {.pretty = true}));
         return isAccepted ? succeeded : failed;
     }
-    if (!outcome.evidence.passFailOutput.empty()) printing::lines(outcome.evidence.passFailOutput);
+    const auto tellText = [](std::string_view text) {
+        if (const auto shown = trimmed(text); !shown.empty()) printing::lines(shown);
+    };
+    tellText(outcome.evidence.passFailOutput);
     printing::line(plain("command:  " + endingOf(outcome)));
     printing::line(plain("reviewer: " + verdictOf(outcome)));
-    if (outcome.evidence.verifierPassed && outcome.evidence.verifierOutput)
-        printing::lines(*outcome.evidence.verifierOutput);
-    printing::line(plain(fmt::format("decision: {}", wordFor(decision))));
-    if (!isAccepted) printing::line(plain(reasonOf(decision)));
-    printing::line(plain("state:    " + stateWord));
+    if (outcome.evidence.verifierPassed) tellText(outcome.evidence.verifierOutput.value_or(""));
+    printing::line(plain("decision: " + word));
+    if (!judgement.reason.empty()) printing::line(plain(judgement.reason));
+    printing::line(plain("state:    " + state));
     return isAccepted ? succeeded : failed;
 }
 
@@ -253,18 +259,45 @@ int verifyFile(const VerifyOptions& options) {
         options.directory.empty() ? std::filesystem::current_path() : resolvedPath(options.directory);
     const auto outcome = runFor(envelope, directory, options);
     if (!outcome) return outcome.error();
-    AcceptanceGate gate;
-    const auto decision = gate.evaluate(envelope, outcome->evidence);
-    const auto later = judged(envelope, outcome->evidence, decision);
-    if (const auto written = file->write(later); !written) {
+    const auto decision = AcceptanceGate().evaluate(envelope, outcome->evidence);
+    auto judgement = judgementOf(decision);
+    judgement.record.envelope = judged(envelope, outcome->evidence, decision);
+    if (const auto written = file->write(judgement.record.envelope); !written) {
         printing::error(written.error());
         return failed;
     }
-    return tell(*outcome, decision, later.state, directory, options);
+    return tell(*outcome, judgement, directory, options);
 }
 
-int verify(const HostPaths&, const VerifyOptions& options) {
-    return verifyFile(options);
+/// The host holds the task, records the evidence and judges it.
+int verifyAtHost(const HostPaths& paths, const UUID& id, const VerifyOptions& options) {
+    const OperatorClient host(paths);
+    const auto listing = host.ask<MeshTaskListing>({.operation = "mesh.task", .id = id.text()});
+    if (!listing) return printing::report(listing.error());
+    const auto& envelope = listing->record.envelope;
+    if (isTerminal(envelope.state)) {
+        printing::error(
+            fmt::format("The task {} is over ({}); nothing was run.", id.text(), wireWord(envelope.state)));
+        return failed;
+    }
+    if (options.directory.empty() && listing->workingDirectory.empty()) {
+        printing::error("The host knows no directory of the task's worker. Name one with --directory.");
+        return failed;
+    }
+    const auto directory =
+        resolvedPath(options.directory.empty() ? Path(listing->workingDirectory) : options.directory);
+    const auto outcome = runFor(envelope, directory, options);
+    if (!outcome) return outcome.error();
+    const auto judgement = host.ask<MeshJudgement>(
+        {.operation = "mesh.judge", .id = id.text(), .text = encodeJSON(outcome->evidence)});
+    if (!judgement) return printing::report(judgement.error());
+    return tell(*outcome, *judgement, directory, options);
+}
+
+int verify(const HostPaths& paths, const VerifyOptions& options) {
+    const auto id = UUID::parse(options.task);
+    if (!id || fileExists(options.task)) return verifyFile(options);
+    return verifyAtHost(paths, *id, options);
 }
 
 }  // namespace
@@ -275,8 +308,12 @@ void addTaskCommands(CLI::App& app, std::function<int(const HostPaths&)>& action
     auto options = std::make_shared<VerifyOptions>();
     auto* verifying =
         task->add_subcommand("verify", "Run what proves a task's success, have it reviewed, and judge it");
-    verifying->add_option("TASK", options->task, "A file with a task's envelope")->required();
-    verifying->add_option("--directory", options->directory, "Where its command runs; by default here")
+    verifying
+        ->add_option("TASK", options->task, "The id of a running host's task, or a file with its envelope")
+        ->required();
+    verifying
+        ->add_option("--directory", options->directory,
+                     "Where its command runs; by default where its worker is, of a file here")
         ->check(CLI::ExistingDirectory);
     verifying
         ->add_option("--timeout", options->timeoutSeconds,
