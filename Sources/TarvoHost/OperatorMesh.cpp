@@ -160,7 +160,7 @@ OperatorMesh::Answer OperatorMesh::setMuted(const OperatorRequest& request, bool
     const auto sender = peer(request.sender);
     if (!sender) return failure(sender.error());
     if (meant->id == sender->id) return failure("Nobody writes to themselves; name two agents.");
-    if (meant->id == MeshDesk::personID)
+    if (meant->id == MeshDesk::personID || sender->id == MeshDesk::personID)
         return failure("Agents are muted for agents. Name the one that is not to hear.");
     if (auto set = mesh_.setMuted(meant->id, sender->id, mutes); !set) return failure(set.error());
     if (mutes)

@@ -61,6 +61,7 @@ TEST_F(OperatorMeshTests, EveryRefusalSaysWhyAndChangesNothing) {
         {{.operation = "mesh.mail", .agent = "Ada", .flag = true}, "Only your own mail is taken"},
         {{.operation = "mesh.mute", .agent = "Ada", .sender = "Ada"}, "Nobody writes to themselves"},
         {{.operation = "mesh.mute", .agent = "person", .sender = "Ada"}, "Agents are muted for agents."},
+        {{.operation = "mesh.mute", .agent = "Ada", .sender = "person"}, "Agents are muted for agents."},
         {{.operation = "mesh.zone", .agent = "Ada", .text = "Two words"}, "A zone is named by"},
         {{.operation = "mesh.zone", .agent = "person", .text = "here"}, "You stand in no zone."},
         {{.operation = "mesh.task", .id = "x"}, "x is no task's id."},
