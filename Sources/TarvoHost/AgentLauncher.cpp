@@ -160,13 +160,17 @@ MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCP
     session.agentName = agent.name;
     std::vector<std::string> environment;
     std::vector<UUID> handedOver;
+    std::unique_lock<std::mutex> turn;
     if (agent.defaultProviderID) {
         if (auto command = parts_.providers.launchCommand(*agent.defaultProviderID)) {
             session.command = *std::move(command);
             session.launch = MCPLaunchedAgentSession::LaunchState::cliStarted;
-            if (parts_.mesh != nullptr)
-                handedOver =
-                    handOver(parts_.mesh->opening(agent.id), *agent.defaultProviderID, session, environment);
+            if (parts_.mesh != nullptr) {
+                turn = std::unique_lock(handingOver_);
+                const auto opening = parts_.mesh->opening(agent.id);
+                if (opening.text.empty()) turn.unlock();
+                handedOver = handOver(opening, *agent.defaultProviderID, session, environment);
+            }
         } else {
             session.detail = command.error();
         }

@@ -70,6 +70,8 @@ class AgentLauncher final : public MCPAgentLaunching {
     Parts parts_;
     const ProjectMaterializer materializer_;
     std::mutex materializing_;
+    /// From the look at an agent's mail until it has left: no two runs begin with the same.
+    std::mutex handingOver_;
     std::mutex mutex_;
     std::vector<Binding> underWay_;
 };

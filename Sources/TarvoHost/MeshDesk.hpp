@@ -217,6 +217,8 @@ class MeshDesk {
         std::int64_t depth = 0;
         UUID rootTriggerID{};
         bool isAwaiting = false;
+        /// Whether its recipient ran when it was given the newest message, and has not been told as gone.
+        bool isWorkedOn = false;
         /// Of its messages, so far as they are not ended.
         std::vector<UUID> taskIDs{};
         Milliseconds lastMessageAt{};
@@ -272,6 +274,8 @@ class MeshDesk {
     void remember(Talk& talk, std::string normalisedBody) const;
     void notice(const UUID& id, std::string line);
     void working(const MeshMailbox::Entry& entry, const MeshHandle& recipient);
+    /// Tells whoever waits for an answer of an agent that has stopped running before it gave one.
+    void noticeGone(const UUID& asker);
     [[nodiscard]] std::string rendered(const std::vector<MeshMailbox::Entry>& entries) const;
     [[nodiscard]] MeshMailListing listed(const MeshMailbox::Entry& entry, const MeshHandle& recipient) const;
     [[nodiscard]] MeshThreadListing listed(const MeshThreadRegistry::Thread& thread) const;

@@ -652,8 +652,11 @@ void MeshDesk::working(const MeshMailbox::Entry& entry, const MeshHandle& recipi
 std::vector<MeshMailbox::Entry> MeshDesk::handOver(const UUID& reader,
                                                    std::vector<MeshMailbox::Entry> entries) {
     takeTurn(reader, entries);
+    const bool runs = reader != personID && parts_.hasRunningSession(reader);
     for (const auto& entry : entries) {
         left(entry);
+        if (const auto talk = talks_.find(entry.threadID); talk != talks_.end())
+            talk->second.isWorkedOn = runs;
         working(entry, handleOf(reader));
     }
     return entries;
@@ -678,8 +681,27 @@ MeshMailListing MeshDesk::listed(const MeshMailbox::Entry& entry, const MeshHand
             .receivedAt = entry.receivedAt};
 }
 
+void MeshDesk::noticeGone(const UUID& asker) {
+    const auto own = handleOf(asker);
+    for (auto& [id, talk] : talks_) {
+        if (!talk.isAwaiting || !talk.isWorkedOn) continue;
+        const auto thread = threads_.thread(id);
+        const auto worker = thread && thread->sender == own ? whoIs(thread->recipient) : std::nullopt;
+        if (!worker || parts_.hasRunningSession(*worker)) continue;
+        talk.isWorkedOn = false;
+        notice(asker, LivenessFrame::render(
+                          {.reason = LivenessReason::exited,
+                           .observedAt = now(),
+                           .peer = {.handle = thread->recipient},
+                           .source = LivenessSource::scheduler,
+                           .detail = fmt::format(
+                               "Thread {} stays open: start it again, or write to it again.", id.text())}));
+    }
+}
+
 MeshInbox MeshDesk::read(const UUID& reader) {
     const std::lock_guard lock(mutex_);
+    noticeGone(reader);
     const auto entries = handOver(reader, box(reader).drain(reader));
     MeshInbox inbox;
     for (const auto& entry : entries) inbox.mail.push_back(listed(entry, handleOf(reader)));

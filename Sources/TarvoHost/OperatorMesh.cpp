@@ -41,8 +41,7 @@ bool OperatorMesh::showsCorrespondence(std::string_view operation) {
 
 OperatorMesh::Answer OperatorMesh::run(const OperatorRequest& request) {
     const auto& operation = request.operation;
-    if (operation == "mesh.peers")
-        return encodeJSON(MeshPeers{mesh_.settings().isStopped, mesh_.peers(MeshDesk::personID)});
+    if (operation == "mesh.peers") return encodeJSON(mesh_.peers(MeshDesk::personID));
     if (operation == "mesh.threads") return encodeJSON(mesh_.threads());
     if (operation == "mesh.channels") return encodeJSON(channels());
     if (operation == "mesh.mail") return mail(request);
@@ -81,16 +80,20 @@ Result<OperatorMesh::Peer, std::string> OperatorMesh::peer(const std::string& na
 
 MeshTaskListing OperatorMesh::listed(const A2ATaskRecord& record) const {
     const auto directory = mesh_.workingDirectory(record);
-    return {record, directory ? directory->native() : ""};
+    return {record.threadID, record.senderHandle, record.recipientHandle,
+            record.envelope, record.transitions,  directory ? directory->native() : ""};
 }
 
 std::vector<MeshChannelListing> OperatorMesh::channels() const {
     std::vector<MeshChannelListing> listings;
     for (auto& channel : mesh_.channels(MeshDesk::personID)) {
-        auto& listing = listings.emplace_back();
+        auto& listing = listings.emplace_back(MeshChannelListing{channel.id,
+                                                                 std::move(channel.name),
+                                                                 {},
+                                                                 std::move(channel.taskDescription),
+                                                                 {channel.createdAt}});
         for (const auto& member : channel.memberAgentIDs)
             listing.members.push_back(mesh_.handle(member).value_or(MeshHandle::unknown()));
-        listing.channel = std::move(channel);
     }
     return listings;
 }

@@ -11,7 +11,6 @@
 #include "MCP/Tools/MCPPlanRun.hpp"
 #include "MCP/Tools/MCPToolSchema.hpp"
 #include "Mesh/A2ATaskRecord.hpp"
-#include "Mesh/MeshChannel.hpp"
 #include "TarvoHost/AgentChange.hpp"
 #include "TarvoHost/AgentDirectory.hpp"
 #include "TarvoHost/ApprovalDesk.hpp"
@@ -165,13 +164,20 @@ inline constexpr auto wire<LimitListing> = record(required("resource", &LimitLis
 
 /// A task of the mesh, and where its acceptance is run unless another directory is named.
 struct MeshTaskListing {
-    A2ATaskRecord record;
+    UUID threadID{};
+    MeshHandle senderHandle{};
+    MeshHandle recipientHandle{};
+    TaskEnvelope envelope{};
+    std::vector<A2ATaskRecord::Transition> transitions{};
     std::string workingDirectory{};
 };
 template <>
-inline constexpr auto wire<MeshTaskListing> = record(required("record", &MeshTaskListing::record),
-                                                     absentWhenEmpty("workingDirectory",
-                                                                     &MeshTaskListing::workingDirectory));
+inline constexpr auto wire<MeshTaskListing> = record(
+    required("threadID", &MeshTaskListing::threadID),
+    required("senderHandle", &MeshTaskListing::senderHandle),
+    required("recipientHandle", &MeshTaskListing::recipientHandle),
+    required("envelope", &MeshTaskListing::envelope), required("transitions", &MeshTaskListing::transitions),
+    absentWhenEmpty("workingDirectory", &MeshTaskListing::workingDirectory));
 
 /// What became of a task by its evidence.
 struct MeshJudgement {
@@ -191,22 +197,18 @@ inline constexpr auto wire<MeshJudgement> = record(required("decision", &MeshJud
                                                    absentWhenEmpty("reason", &MeshJudgement::reason),
                                                    required("record", &MeshJudgement::record));
 
-/// A channel with the handles of its members.
 struct MeshChannelListing {
-    MeshChannel channel;
+    UUID id{};
+    std::string name{};
     std::vector<MeshHandle> members{};
+    std::optional<std::string> taskDescription{};
+    MeshInstant createdAt{};
 };
 template <>
-inline constexpr auto wire<MeshChannelListing> = record(required("channel", &MeshChannelListing::channel),
-                                                        defaulted("members", &MeshChannelListing::members));
-
-struct MeshPeers {
-    /// Whether agents' conversations are stopped.
-    bool isStopped = false;
-    std::vector<MeshPeerListing> peers{};
-};
-template <>
-inline constexpr auto wire<MeshPeers> = record(defaulted("isStopped", &MeshPeers::isStopped),
-                                               defaulted("peers", &MeshPeers::peers));
+inline constexpr auto wire<MeshChannelListing> =
+    record(required("id", &MeshChannelListing::id), required("name", &MeshChannelListing::name),
+           defaulted("members", &MeshChannelListing::members),
+           absentWhenEmpty("taskDescription", &MeshChannelListing::taskDescription),
+           required("createdAt", &MeshChannelListing::createdAt));
 
 }  // namespace tarvo

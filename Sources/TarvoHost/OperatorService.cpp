@@ -99,6 +99,8 @@ HostStatus OperatorService::status() {
         if (!canvas.trouble.empty())
             status.notices.push_back("Canvas " + quotedCanvasID(canvas.title) + ": " + canvas.trouble);
     }
+    if (parts_.mesh.settings().isStopped)
+        status.notices.emplace_back("Agents' conversations are stopped; tarvo mesh resume lets them go on.");
     for (const auto& more : {parts_.canvases.repairs(), canvases_.pauses()})
         status.notices.insert(status.notices.end(), more.begin(), more.end());
     return status;

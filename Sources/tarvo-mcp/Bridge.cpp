@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <new>
 
+#include "HostRequestHead.hpp"
 #include "JSON/JSONMembers.hpp"
 #include "JSON/JSONWriter.hpp"
 #include "Platform/Environment.hpp"
@@ -34,10 +34,6 @@ std::filesystem::path hostHome() {
     return userHomeDirectory();
 }
 
-std::optional<std::string> originSessionID() {
-    return environmentValue("TARVO_SESSION_ID");
-}
-
 /// What the host gets of a request: its method, and its params without the protocol's own keys.
 std::string requestBody(const MCPRequest& request) {
     const auto params = request.rawParams ? MCPMessage::stripProtocolMeta(*request.rawParams) : "{}";
@@ -51,16 +47,6 @@ std::string requestBody(const MCPRequest& request) {
     writer.raw(params);
     writer.endObject();
     return body;
-}
-
-/// A header line. Control characters would end the line early and begin another, so they become blanks.
-void appendHeader(std::string& head, std::string_view name, std::string_view value) {
-    head += name;
-    head += ": ";
-    head += value;
-    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-    std::replace_if(head.end() - static_cast<std::ptrdiff_t>(value.size()), head.end(), isControl, ' ');
-    head += "\r\n";
 }
 
 }  // namespace
@@ -170,23 +156,9 @@ bool Bridge::forwardToHost(const MCPRequest& request, bool isModern) {
 }
 
 std::string Bridge::requestHead(const MCPCredentials& credentials, std::size_t bodyBytes) const {
-    std::string head;
-    head.reserve(512);
-    head += "POST /mcp/rpc HTTP/1.1\r\n";
-    appendHeader(head, "Host", "127.0.0.1:" + std::to_string(credentials.port));
-    appendHeader(head, "Content-Length", std::to_string(bodyBytes));
-    appendHeader(head, "Content-Type", "application/json");
-    appendHeader(head, "x-tarvo-agent-token", credentials.token);
-    appendHeader(head, "x-tarvo-session", credentials.sessionID);
-    if (const auto session = originSessionID()) {
-        appendHeader(head, "x-tarvo-origin-session", *session);
-        // An empty proof is sent as it is; only a missing variable sends none.
-        if (const char* proof = std::getenv("TARVO_SESSION_PROOF"))
-            appendHeader(head, "x-tarvo-origin-proof", proof);
-    }
-    if (connectedClientName_) appendHeader(head, "x-tarvo-client", *connectedClientName_);
-    head += "\r\n";
-    return head;
+    auto head = HostRequestHead::forTools(credentials, bodyBytes);
+    if (connectedClientName_) head.add("x-tarvo-client", *connectedClientName_);
+    return head.take();
 }
 
 ForwardOutcome Bridge::forward(const MCPRequest& request, const MCPCredentials& credentials) {

@@ -274,7 +274,7 @@ int verifyAtHost(const HostPaths& paths, const UUID& id, const VerifyOptions& op
     const OperatorClient host(paths);
     const auto listing = host.ask<MeshTaskListing>({.operation = "mesh.task", .id = id.text()});
     if (!listing) return printing::report(listing.error());
-    const auto& envelope = listing->record.envelope;
+    const auto& envelope = listing->envelope;
     if (isTerminal(envelope.state)) {
         printing::error(
             fmt::format("The task {} is over ({}); nothing was run.", id.text(), wireWord(envelope.state)));

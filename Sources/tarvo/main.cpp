@@ -6,6 +6,7 @@
 #include "AgentCommands.hpp"
 #include "CanvasCommands.hpp"
 #include "Commands.hpp"
+#include "MeshCommand.hpp"
 #include "Platform/Environment.hpp"
 #include "Printing.hpp"
 #include "SessionCommands.hpp"
@@ -436,6 +437,8 @@ int run(int argc, char** argv) {
     commands::addAttach(app, action);
     commands::addWindow(app, action);
     commands::addWorktreeCommands(app, action);
+    commands::addMeshCommands(app, action);
+    commands::addMailCommand(app, action);
     commands::addTaskCommands(app, action);
     try {
         app.parse(argc, argv);

@@ -2,7 +2,7 @@
 """The architecture, checked: includes point downwards only.
 
 FLOORS lists the rooms from the ground up. A room may include from every floor below its own, and on its own floor only what
-NEIGHBOURS grants it. Nothing includes from the programs.
+NEIGHBOURS grants it. The other programs reach the host by what the bridge reaches it by.
 """
 import os
 import re
@@ -17,7 +17,8 @@ FLOORS = [
     ["Browser", "Orchestrator", "Plugins", "Updates"],
     ["MCP/Tools"],
     ["TarvoHost"],
-    ["tarvo", "tarvo-mcp"],
+    ["tarvo-mcp"],
+    ["tarvo", "tarvo-mesh-reply"],
 ]
 NEIGHBOURS = {
     "Text": {"Platform"},
@@ -25,8 +26,11 @@ NEIGHBOURS = {
     "Configuration": {"Agents"},
     "MCP": {"Agents"},
 }
-# The bridge is small on purpose: it meets the wire and the ground, and no tool.
-ONLY = {"tarvo-mcp": {"MCP", "JSON", "Platform"}}
+# The bridge is small on purpose: it meets the wire and the ground, and no tool. So is what answers mail.
+ONLY = {
+    "tarvo-mcp": {"MCP", "JSON", "Platform"},
+    "tarvo-mesh-reply": {"tarvo-mcp", "Mesh", "MCP", "JSON", "Text", "Platform"},
+}
 # Each library outside the system has one room that touches it (a second name where two rooms share the job).
 LIBRARIES = {
     r"boost/": {"tarvo-mcp", "TarvoHost"},

@@ -245,5 +245,88 @@ TEST_F(AgentLauncherTests, AShellIsListedWhereItHasGone) {
     EXPECT_EQ(sessions.session(id)->workingDirectory, directory("project"));
 }
 
+/// A shell's every sign, line ends, escapes and what ends a fence.
+const std::string hostileText =
+    "\"; touch $HOME/owned; '; touch $HOME/owned #\n$(touch $HOME/owned) `touch $HOME/owned` ${HOME} !! \\\\ "
+    "\\\n"
+    "\r\ttouch $HOME/owned\n\x1b]0;title\x07\x1b[2J\x03\x04 \xc3\xa9 %s * ~ end\\";
+
+TEST_F(AgentLauncherTests, MailOpensTheRunByteForByteAndRunsNothing) {
+    const auto asked = [&](const std::string& operation, const std::string& agent,
+                           const std::string& text = "") {
+        return home_->ask({.operation = operation, .agent = agent, .text = text});
+    };
+    const std::string kept =
+        "printf '%s' \"$#\" > $HOME/count; printf '%s' \"$LAST\" > $HOME/part; "
+        "printf '%s' \"$1\" > $HOME/first; mv $HOME/part $HOME/opening; sleep 1000";
+    program("claude", "LAST=$1; " + kept);
+    program("gemini", "LAST=$2; " + kept);
+    const auto fence = std::string("\n~~~tarvo-mesh~~~\n");
+    for (const std::size_t index : {std::size_t{0}, std::size_t{2}}) {
+        const auto& name = agents_[index].name;
+        asked("mesh.send", name, hostileText);
+        asked("mesh.send", name, "And more.");
+        EXPECT_EQ(asked("mesh.mail", name).size(), 2U);
+        const auto outcome = launch(index);
+        const auto& session = std::get<Launched>(outcome.outcome).session;
+        EXPECT_EQ(session.command,
+                  index == 0 ? "claude \"$TARVO_MESH_OPENING\"" : "gemini -i \"$TARVO_MESH_OPENING\"");
+        EXPECT_FALSE(session.detail);
+        ASSERT_TRUE(eventually([&] { return !file("opening").empty(); }));
+        EXPECT_TRUE(
+            file("opening").starts_with("TARVO mesh: you have 2 queued message(s) from: person, person.\n"));
+        EXPECT_NE(file("opening").find(fence + hostileText + fence), std::string::npos) << file("opening");
+        EXPECT_EQ(file("count") + (index == 0 ? "" : file("first")), index == 0 ? "1" : "2-i");
+        EXPECT_EQ(asked("mesh.mail", name).size(), 0U);
+        std::filesystem::remove(home_->paths().home / "opening");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home_->paths().home / "owned"));
+}
+
+TEST_F(AgentLauncherTests, MailStaysThatNoProgramWasGiven) {
+    program("hermes", "printf '%s' \"$#\" > $HOME/hermes; sleep 1000");
+    home_->ask({.operation = "agent.set", .agent = "Bob", .change = AgentChange{.providerID = "hermes"}});
+    home_->ask({.operation = "mesh.send", .agent = "Bob", .text = "Hello"});
+    const auto outcome = launch(1);
+    const auto& session = std::get<Launched>(outcome.outcome).session;
+    EXPECT_EQ(session.command, "hermes");
+    EXPECT_TRUE(session.detail.value_or("").starts_with("1 message(s) wait for Bob")) << *session.detail;
+    EXPECT_TRUE(eventually([&] { return file("hermes") == "0"; }));
+    EXPECT_EQ(home_->ask({.operation = "mesh.mail", .agent = "bob"}).size(), 1U);
+    // Nor where no terminal could be opened.
+    home_->ask({.operation = "mesh.send", .agent = "Ada", .text = "Hello"});
+    EXPECT_TRUE(std::holds_alternative<Failed>(launch(0, "/dev/null").outcome));
+    EXPECT_EQ(home_->ask({.operation = "mesh.mail", .agent = agents_[0].id.text()}).size(), 1U);
+}
+
+TEST_F(AgentLauncherTests, AnAgentAnswersFromItsSessionByTheProgramThatItsMailNames) {
+    program("claude",
+            "thread=$(printf '%s\\n' \"$1\" | sed -n 's/^Reply with: tarvo-mesh-reply \\([0-9A-F-]*\\) "
+            ".*/\\1/p')\n"
+            "exec > $HOME/part 2>&1\n"
+            "tarvo-mesh-reply nothing x > /dev/null; echo $?\n"
+            "printf 'It is \"42\";\\n$HOME.\\n\\n' | tarvo-mesh-reply $thread -; echo $?\n"
+            "tarvo-mesh-reply $thread again; echo $?\n"
+            "TARVO_AGENT_HOME=/nowhere tarvo-mesh-reply $thread again > /dev/null 2>&1; echo $?\n"
+            "mv $HOME/part $HOME/said; sleep 1000");
+    home_->ask({.operation = "mesh.send", .agent = "Ada", .text = "What is it?"});
+    ASSERT_TRUE(std::holds_alternative<Launched>(launch(0).outcome));
+    ASSERT_TRUE(eventually([&] { return !file("said").empty(); }));
+    const auto thread = home_->ask({.operation = "mesh.threads"}).at(0);
+    const auto id = thread["id"].get<std::string>();
+    const auto said = file("said");
+    EXPECT_NE(said.find("\nThread " + id + " is answered and closed"), std::string::npos) << said;
+    EXPECT_NE(said.find(")."
+                        "\n0\ntarvo-mesh-reply: "),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(said.ends_with("\n1\n3\n")) << said;
+    EXPECT_EQ(thread["isOpen"], false);
+    const auto mail = home_->ask({.operation = "mesh.mail", .agent = "person", .flag = true});
+    ASSERT_EQ(mail.size(), 1U);
+    EXPECT_EQ(mail[0]["text"], "It is \"42\";\n$HOME.");
+    EXPECT_TRUE(home_->ask({.operation = "mesh.mail", .agent = "person"}).empty());
+}
+
 }  // namespace
 }  // namespace tarvo
