@@ -130,8 +130,9 @@ TEST_F(AcceptanceRunTests, TheEvidenceTellsWhatTheCommandDid) {
 
 TEST_F(AcceptanceRunTests, WhatHangsIsEndedWithAllThatItStarted) {
     // The one in the background ignores the request to end, and would make its file.
-    const auto outcome = run(
-        "echo begun; (trap '' TERM; sleep 1.5; echo > survived) & trap 'exit 0' TERM; sleep 600 & wait", 400ms);
+    const auto outcome =
+        run("echo begun; (trap '' TERM; sleep 1.5; echo > survived) & trap 'exit 0' TERM; sleep 600 & wait",
+            400ms);
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->timedOut);
     EXPECT_FALSE(outcome->evidence.acceptancePassed);

@@ -1,6 +1,7 @@
 #include "Mesh/CascadeAdmission.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "Platform/Result.hpp"
@@ -14,6 +15,11 @@ std::int64_t next(std::int64_t depth) {
 }
 
 }  // namespace
+
+std::size_t CascadeAdmission::KeyHash::operator()(const Key& key) const noexcept {
+    const std::hash<UUID> hash;
+    return (hash(key.trigger) * 31 + hash(key.agent)) * 31 + static_cast<std::size_t>(key.depth);
+}
 
 CascadeAdmission::Admission CascadeAdmission::admit(const Turn& turn) {
     const auto depth =

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <compare>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "Mesh/CascadeExtensionV1.hpp"
@@ -23,7 +22,7 @@ class CascadeAdmission {
         UUID trigger;
         UUID agent;
         std::int64_t depth = 0;
-        auto operator<=>(const Key&) const = default;
+        bool operator==(const Key&) const = default;
     };
 
     struct AgentReply {
@@ -98,9 +97,13 @@ class CascadeAdmission {
                                                  const CascadeTreeBudget& foreignRootBudget);
 
   private:
-    std::set<Key> visited_;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+
+    std::unordered_set<Key, KeyHash> visited_;
     std::unordered_map<UUID, std::int64_t> runsPerCascade_;
-    std::map<Key, Milliseconds> lastAdmittedAt_;
+    std::unordered_map<Key, Milliseconds, KeyHash> lastAdmittedAt_;
 };
 
 }  // namespace tarvo
