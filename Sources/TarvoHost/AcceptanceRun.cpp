@@ -28,7 +28,7 @@ std::string_view endOf(std::string_view text, std::size_t bytes) {
 
 std::string shortened(const std::string& output) {
     constexpr auto kept = AcceptanceRun::keptFromBeginning + AcceptanceRun::keptFromEnd;
-    const auto text = repaired(output);
+    auto text = repaired(output);
     if (text.size() <= kept) return text;
     const auto beginning = cutToBytes(text, AcceptanceRun::keptFromBeginning);
     const auto end = endOf(text, AcceptanceRun::keptFromEnd);
