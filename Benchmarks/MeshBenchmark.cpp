@@ -81,13 +81,13 @@ enum class Place { first, middle, last, absent };
 
 void lookUpToken(benchmark::State& state, Place place) {
     MeshCapabilityLedger ledger;
-    std::set<std::string> tokens;
-    for (int i = 0; i < agentCount; ++i) tokens.insert(ledger.issue(UUID::random(), MeshHandle::unknown()));
-    // The ledger walks its tokens in the order of their bytes.
-    const std::vector<std::string> sorted(tokens.begin(), tokens.end());
-    const auto& token = place == Place::first    ? sorted.front()
-                        : place == Place::middle ? sorted[agentCount / 2]
-                                                 : sorted.back();
+    // The ledger walks its tokens in the order in which they came.
+    std::vector<std::string> tokens;
+    for (int i = 0; i < agentCount; ++i)
+        tokens.push_back(ledger.issue(UUID::random(), MeshHandle::unknown()));
+    const auto& token = place == Place::first    ? tokens.front()
+                        : place == Place::middle ? tokens[agentCount / 2]
+                                                 : tokens.back();
     const auto asked = place == Place::absent ? std::string(token.size(), '0') : token;
     if (ledger.agentID(asked).has_value() == (place == Place::absent)) state.SkipWithError("wrong answer");
     for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(ledger.agentID(asked));

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Platform/Files.hpp"
 #include "Platform/RunProcess.hpp"
+#include "Text/TerminalText.hpp"
 #include "Text/UTF8.hpp"
 #include "Text/WhiteSpace.hpp"
 
@@ -26,12 +28,62 @@ std::string_view endOf(std::string_view text, std::size_t bytes) {
 
 std::string shortened(const std::string& output) {
     constexpr auto kept = AcceptanceRun::keptFromBeginning + AcceptanceRun::keptFromEnd;
-    const auto text = repaired(output);
+    auto text = repaired(output);
     if (text.size() <= kept) return text;
     const auto beginning = cutToBytes(text, AcceptanceRun::keptFromBeginning);
     const auto end = endOf(text, AcceptanceRun::keptFromEnd);
     return fmt::format("{}\n[{} bytes are left out here]\n{}", beginning,
                        text.size() - beginning.size() - end.size(), end);
+}
+
+/// Settings of the repository must not choose what is shown, nor a program that shows it.
+const GitArguments showing{"--no-ext-diff", "--no-textconv", "--no-color"};
+
+GitArguments joined(GitArguments arguments, const GitArguments& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+/// The commit that the work began from: where it left the repository's main branch. `HEAD` itself where none
+/// is known, or nothing was committed since.
+std::string baseCommit(GitRunner& git, const std::filesystem::path& root) {
+    // Not what the branch follows: that may be itself, where it was pushed to.
+    for (const char* other : {"refs/remotes/origin/HEAD", "refs/heads/main", "refs/heads/master"}) {
+        const auto base = git.run({"merge-base", "HEAD", other}, root);
+        if (base && base->exitCode == 0 && !base->trimmedOutput().empty()) return base->trimmedOutput();
+    }
+    return "HEAD";
+}
+
+/// The names that git gave, each with a NUL behind it.
+std::vector<std::string> splitNames(std::string_view listed) {
+    std::vector<std::string> names;
+    while (!listed.empty()) {
+        const auto end = std::min(listed.find('\0'), listed.size());
+        names.emplace_back(listed.substr(0, end));
+        listed.remove_prefix(std::min(end + 1, listed.size()));
+    }
+    return names;
+}
+
+/// What new files hold, as changes to nothing, until that is more than will be shown. The index of the
+/// repository is not touched. Large files are told by name, as binary ones are.
+std::string contentsOfNewFiles(GitRunner& git, const std::filesystem::path& root,
+                               const std::vector<std::string>& names, std::size_t room) {
+    constexpr std::size_t maxFiles = 1'000;
+    std::string shown;
+    for (std::size_t i = 0; i < std::min(maxFiles, names.size()) && shown.size() < room; ++i) {
+        // Another repository, or a link to somewhere.
+        if (directoryExists(root / names[i])) continue;
+        // Git ends with 1 when two files differ.
+        const auto change =
+            git.run(joined(joined({"-c", "core.bigFileThreshold=1m", "diff", "--no-index"}, showing),
+                           {"--", "/dev/null", names[i]}),
+                    root);
+        if (!change) break;
+        if (change->exitCode == 1) shown += change->standardOutput;
+    }
+    return shown;
 }
 
 std::int64_t inSeconds(std::chrono::milliseconds time) {
@@ -49,20 +101,24 @@ std::string AcceptanceRun::diff(const std::filesystem::path& directory) const {
     const bool hasCommit = head && head->exitCode == 0;
     std::string shown;
     if (hasCommit) {
-        // Settings of the repository must not choose what is shown, nor a program that shows it.
-        const auto changes = git_.runChecked({"diff", "--no-ext-diff", "--no-textconv", "HEAD"}, root);
+        const auto changes =
+            git_.runChecked(joined(joined({"diff"}, showing), {baseCommit(git_, root), "--"}), root);
         if (!changes) return fmt::format("(no diff: {})", repaired(trimmed(changes.error().message())));
         shown = changes->standardOutput;
     }
-    GitArguments listing{"ls-files", "--others", "--exclude-standard"};
+    GitArguments listing{"ls-files", "-z", "--others", "--exclude-standard"};
     if (!hasCommit) listing.emplace_back("--cached");
-    const auto names = git_.runChecked(listing, root);
-    if (!names) return fmt::format("(no diff: {})", repaired(trimmed(names.error().message())));
-    if (!names->standardOutput.empty()) {
+    const auto listed = git_.runChecked(listing, root);
+    if (!listed) return fmt::format("(no diff: {})", repaired(trimmed(listed.error().message())));
+    if (const auto names = splitNames(listed->standardOutput); !names.empty()) {
         if (!shown.empty()) shown += '\n';
-        shown += "New files that are in no commit:\n" + names->standardOutput;
+        shown += "New files that are in no commit:\n";
+        for (const auto& name : names) shown += onOneLine(name) + "\n";
+        const auto room = maxDiffBytes - std::min(maxDiffBytes, shown.size());
+        const auto contents = contentsOfNewFiles(git_, root, names, room);
+        if (!contents.empty()) shown += "\n" + contents;
     }
-    if (isBlank(shown)) return "(no diff: nothing differs from the last commit)";
+    if (isBlank(shown)) return "(no diff: nothing differs from where the branch began)";
     auto text = repaired(trimmed(shown));
     if (text.size() > maxDiffBytes) {
         const auto kept = cutToBytes(text, maxDiffBytes).size();

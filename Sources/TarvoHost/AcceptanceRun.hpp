@@ -51,7 +51,8 @@ class AcceptanceRun {
     /// all.
     [[nodiscard]] Result<Outcome, std::string> run(const Request& request) const;
 
-    /// What a directory's repository holds beside its last commit: the changes, and the names of new files.
+    /// What a directory's repository holds beside the commit at which its branch left the main one, or beside
+    /// its last commit: the changes, committed or not, and new files by name and with what is in them.
     /// A sentence in parentheses where there is nothing to show.
     [[nodiscard]] std::string diff(const std::filesystem::path& directory) const;
 

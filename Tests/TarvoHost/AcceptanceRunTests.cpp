@@ -181,15 +181,19 @@ TEST_F(AcceptanceRunTests, TheReviewerSeesWhatIsInNoCommit) {
     const AcceptanceRun acceptance(git, clock);
     EXPECT_EQ(acceptance.diff(place.path()), "(no diff: the directory is in no git repository)");
     ASSERT_TRUE(git.runChecked({"init", "-q"}, place.path()));
-    EXPECT_EQ(acceptance.diff(place.path()), "(no diff: nothing differs from the last commit)");
+    EXPECT_EQ(acceptance.diff(place.path()), "(no diff: nothing differs from where the branch began)");
     write("kept.txt", "old\n");
     write("other.txt", "same\n");
     ASSERT_TRUE(git.runChecked({"add", "."}, place.path()));
-    EXPECT_EQ(acceptance.diff(place.path()), "New files that are in no commit:\nkept.txt\nother.txt");
+    const auto first = acceptance.diff(place.path());
+    EXPECT_TRUE(first.starts_with("New files that are in no commit:\nkept.txt\nother.txt\n\ndiff ")) << first;
+    EXPECT_NE(first.find("+old\n"), std::string::npos) << first;
     ASSERT_TRUE(git.runChecked({"-c", "user.name=a", "-c", "user.email=a@b.invalid", "commit", "-qm", "one"},
                                place.path()));
     write("kept.txt", "new\xFF\n");
     write("fresh.txt", "");
+    write("a\nb", "under a name of two lines\n");
+    std::filesystem::create_symlink("/no/such/place", place / "nowhere");
     std::filesystem::create_directory(place / "below");
     // A program that the repository names for its diffs is not run.
     write("show.sh", "#!/bin/sh\necho forged\n");
@@ -197,13 +201,40 @@ TEST_F(AcceptanceRunTests, TheReviewerSeesWhatIsInNoCommit) {
     ASSERT_TRUE(git.runChecked({"config", "diff.external", (place / "show.sh").native()}, place.path()));
     const auto diff = acceptance.diff(place / "below");
     EXPECT_NE(diff.find("-old\n+new\uFFFD\n"), std::string::npos) << diff;
-    EXPECT_TRUE(diff.ends_with("New files that are in no commit:\nfresh.txt\nshow.sh")) << diff;
-    EXPECT_EQ(diff.find("forged"), std::string::npos);
+    EXPECT_NE(diff.find("New files that are in no commit:\na b\nfresh.txt\nnowhere\nshow.sh\n"),
+              std::string::npos)
+        << diff;
+    EXPECT_NE(diff.find("\n+echo forged"), std::string::npos) << diff;
+    EXPECT_EQ(diff.find("\nforged"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("+under a name of two lines"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("+/no/such/place"), std::string::npos) << diff;
+    EXPECT_EQ(git.runChecked({"diff", "--cached", "--name-only"}, place.path())->standardOutput, "");
 
     write("other.txt", std::string(AcceptanceRun::maxDiffBytes, 'x') + "\n");
+    write("large.txt", std::string(3 << 20, 'y') + "\n");
     const auto bounded = acceptance.diff(place.path());
     EXPECT_LT(bounded.size(), AcceptanceRun::maxDiffBytes + 100);
     EXPECT_TRUE(bounded.ends_with(" bytes are left out here]"));
+}
+
+TEST_F(AcceptanceRunTests, TheReviewerSeesWhatTheBranchHasCommitted) {
+    const AcceptanceRun acceptance(git, clock);
+    const auto commit = [&](const std::string& name) {
+        write(name, "text of " + name + "\n");
+        ASSERT_TRUE(git.runChecked({"add", "."}, place.path()));
+        ASSERT_TRUE(git.runChecked(
+            {"-c", "user.name=a", "-c", "user.email=a@b.invalid", "commit", "-qm", "one"}, place.path()));
+    };
+    ASSERT_TRUE(git.runChecked({"init", "-q", "-b", "main"}, place.path()));
+    commit("before.txt");
+    ASSERT_TRUE(git.runChecked({"checkout", "-qb", "work"}, place.path()));
+    EXPECT_EQ(acceptance.diff(place.path()), "(no diff: nothing differs from where the branch began)");
+    commit("committed.txt");
+    write("fresh.txt", "not yet\n");
+    const auto diff = acceptance.diff(place.path());
+    EXPECT_NE(diff.find("+text of committed.txt\n"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("+not yet"), std::string::npos) << diff;
+    EXPECT_EQ(diff.find("before.txt"), std::string::npos) << diff;
 }
 
 }  // namespace

@@ -34,10 +34,13 @@ std::string MeshCapabilityLedger::issue(const UUID& agentID, const MeshHandle& h
                                         const std::optional<std::string>& token) {
     revoke(agentID);
     auto value = token ? *token : MeshCapabilityToken::mint(agentID).value;
-    if (const auto held = agentByToken_.find(value); held != agentByToken_.end())
-        tokenByAgent_.erase(held->second);
+    std::erase_if(agentByToken_, [&](const auto& entry) {
+        if (entry.first != value) return false;
+        tokenByAgent_.erase(entry.second);
+        return true;
+    });
     tokenByAgent_[agentID] = value;
-    agentByToken_[value] = agentID;
+    agentByToken_.emplace_back(value, agentID);
     handleByAgent_[agentID] = handle;
     agentByHandle_[handle] = agentID;
     return value;
@@ -45,7 +48,7 @@ std::string MeshCapabilityLedger::issue(const UUID& agentID, const MeshHandle& h
 
 void MeshCapabilityLedger::revoke(const UUID& agentID) {
     if (const auto held = tokenByAgent_.find(agentID); held != tokenByAgent_.end()) {
-        agentByToken_.erase(held->second);
+        std::erase_if(agentByToken_, [&](const auto& entry) { return entry.second == agentID; });
         tokenByAgent_.erase(held);
     }
     const auto named = handleByAgent_.find(agentID);

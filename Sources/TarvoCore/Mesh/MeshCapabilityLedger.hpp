@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Mesh/MeshHandle.hpp"
 #include "Platform/Random.hpp"
@@ -45,7 +47,8 @@ class MeshCapabilityLedger {
 
   private:
     std::map<UUID, std::string> tokenByAgent_;
-    std::map<std::string, UUID> agentByToken_;
+    /// One beside the other, as every lookup walks them all.
+    std::vector<std::pair<std::string, UUID>> agentByToken_;
     std::map<UUID, MeshHandle> handleByAgent_;
     std::map<MeshHandle, UUID> agentByHandle_;
 };

@@ -2,19 +2,36 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <iterator>
+#include <vector>
+
+#include "Mesh/UnseenCharacters.hpp"
+#include "Text/UTF8.hpp"
 
 namespace tarvo::MeshPendingWorkContext {
 namespace {
 
-/// Adds the text without any fence. What was added never holds one: a byte that completes a fence takes the
-/// whole of it away, also when its beginning stood before one that was taken away earlier.
+/// Adds the text without any fence. What was added never shows one: a byte that completes a fence takes the
+/// whole of it away, also when its beginning stood before one that was taken away earlier, and with whatever
+/// unseen characters split it.
 void appendWithoutFences(std::string& result, std::string_view text) {
-    const auto begin = result.size();
-    for (const char c : text) {
-        result += c;
-        if (c == fence.back() && result.size() - begin >= fence.size() && result.ends_with(fence))
-            result.resize(result.size() - fence.size());
+    std::string seen;
+    // Where in the result each byte of those seen stands.
+    std::vector<std::size_t> places;
+    while (!text.empty()) {
+        const auto step = firstCodePoint(text);
+        const auto character = text.substr(0, step.length);
+        text.remove_prefix(step.length);
+        if (!step.isValid || !isUnseen(step.codePoint)) {
+            for (std::size_t i = 0; i < character.size(); ++i) places.push_back(result.size() + i);
+            seen += character;
+        }
+        result += character;
+        if (character.back() != fence.back() || !seen.ends_with(fence)) continue;
+        seen.resize(seen.size() - fence.size());
+        result.resize(places[seen.size()]);
+        places.resize(seen.size());
     }
 }
 

@@ -1,4 +1,6 @@
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "Mesh/ProviderOutput.hpp"
 #include "Mesh/ProviderOutputLines.hpp"
@@ -14,6 +16,7 @@ constexpr std::size_t maxModels = 256;
 
 /// One answer of the model, as a transcript holds it.
 struct TranscriptAnswer {
+    std::optional<std::string> id;
     std::optional<std::string> model;
     std::optional<ProviderTokenCounts> counts;
 };
@@ -26,7 +29,9 @@ void readAnswer(JSONReader& reader, TranscriptAnswer& answer) {
             return;
         }
         Lines::readMembers(reader, [&](std::string_view member) {
-            if (member == "model") {
+            if (member == "id") {
+                answer.id = Lines::readText(reader);
+            } else if (member == "model") {
                 answer.model = Lines::readText(reader);
             } else if (member == "usage") {
                 answer.counts = ProviderTokenCounts::read(reader, ProviderTokenCounts::claudeUsage);
@@ -37,21 +42,41 @@ void readAnswer(JSONReader& reader, TranscriptAnswer& answer) {
     });
 }
 
-std::optional<AgentRunUsage> transcriptUsage(std::string_view contents, std::string_view providerID) {
-    std::map<std::optional<std::string>, ModelUsage> byModel;
+/// What each answer of a transcript used. The provider writes an answer's pieces on lines of their own, each
+/// with the usage of the whole as it stood by then: the last one counts.
+std::vector<ModelUsage> answers(std::string_view contents) {
+    std::vector<ModelUsage> found;
+    std::unordered_map<std::string, std::size_t> placeByID;
     Lines::findFirst(contents, [&](std::string_view line) {
         TranscriptAnswer answer;
         if (!Lines::isOfType(line, "assistant") ||
             !Lines::readLine(line, [&](JSONReader& reader) { readAnswer(reader, answer); }) ||
             !answer.model || !answer.counts)
             return false;
-        auto model = ProviderUsageExtractor::modelID(*answer.model);
+        auto& usage = answer.counts->usage;
+        usage.model = ProviderUsageExtractor::modelID(*answer.model);
+        if (answer.id && !answer.id->empty()) {
+            const auto [held, isNew] = placeByID.try_emplace(*std::move(answer.id), found.size());
+            if (!isNew) {
+                found[held->second] = std::move(usage);
+                return false;
+            }
+        }
+        found.push_back(std::move(usage));
+        return false;
+    });
+    return found;
+}
+
+std::optional<AgentRunUsage> transcriptUsage(std::string_view contents, std::string_view providerID) {
+    std::map<std::optional<std::string>, ModelUsage> byModel;
+    for (const auto& answer : answers(contents)) {
+        auto model = answer.model;
         if (byModel.size() >= maxModels && !byModel.contains(model)) model.reset();
         auto& sum = byModel[model];
         sum.model = model;
-        ProviderTokenCounts::add(sum, answer.counts->usage);
-        return false;
-    });
+        ProviderTokenCounts::add(sum, answer);
+    }
     if (byModel.empty()) return std::nullopt;
     AgentRunUsage usage{std::string(providerID), ProviderUsageFormat::claudeResultFrame, {}, {}};
     for (const auto& [model, sum] : byModel) usage.models.push_back(sum);

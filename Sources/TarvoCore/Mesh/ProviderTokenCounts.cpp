@@ -59,7 +59,11 @@ std::optional<ProviderTokenCounts> ProviderTokenCounts::read(JSONReader& reader,
         reader.skip();
     });
     counts.isComplete = entries[0].kind == CountKind::believed && entries[1].kind == CountKind::believed;
-    for (const auto& entry : entries) counts.isComplete &= entry.kind != CountKind::refused;
+    counts.isWhole = true;
+    for (const auto& entry : entries) {
+        counts.isComplete &= entry.kind != CountKind::refused;
+        counts.isWhole &= entry.name.empty() || entry.kind == CountKind::believed;
+    }
     return counts;
 }
 

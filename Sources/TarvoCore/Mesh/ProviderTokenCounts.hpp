@@ -32,6 +32,8 @@ struct ProviderTokenCounts {
     ModelUsage usage{};
     /// Neither of input and output is missing, and every count that is there is believed.
     bool isComplete = false;
+    /// Every count that has a name is there and believed.
+    bool isWhole = false;
 
     /// Takes the next value; nothing when it is no object.
     [[nodiscard]] static std::optional<ProviderTokenCounts> read(JSONReader& reader, const Names& names);

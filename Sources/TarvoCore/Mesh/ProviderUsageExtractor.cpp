@@ -94,7 +94,7 @@ std::optional<AgentRunUsage> lastTurn(std::string_view output, std::string_view 
             });
         });
         if (!isJSON) return false;
-        if (counts && counts->isComplete)
+        if (counts && counts->isWhole)
             usage = {std::string(providerID), ProviderUsageFormat::codexTurnCompleted, {counts->usage}, {}};
         return true;
     });

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Mesh/UTF8ByteBudget.hpp"
+#include "Mesh/UnseenCharacters.hpp"
 #include "Platform/Random.hpp"
 #include "Text/Graphemes.hpp"
 #include "Text/UTF8.hpp"
@@ -15,14 +16,14 @@
 namespace tarvo {
 namespace {
 
-/// A line without the number signs that it begins with, and the blanks before them. "# # a" is a heading once
-/// its first sign is gone, so this goes on until none is left.
+/// A line without the number signs that it begins with, and what is blank before them. "# # a" is a heading
+/// once its first sign is gone, so this goes on until none is left.
 std::string_view withoutHeading(std::string_view line) {
     while (true) {
         auto rest = line;
         while (!rest.empty()) {
             const auto step = firstCodePoint(rest);
-            if (!step.isValid || !isInlineSpace(step.codePoint)) break;
+            if (!step.isValid || !(isInlineSpace(step.codePoint) || isUnseen(step.codePoint))) break;
             rest.remove_prefix(step.length);
         }
         const auto signs = std::min(rest.find_first_not_of('#'), rest.size());
@@ -90,7 +91,8 @@ std::string TextBridgeRenderer::sanitisedLabel(std::string_view label) {
             character == '<' || character == '>' || isControl(character) || isLineSeparator(character);
         appendCodePoint(clean, isBlanked ? U' ' : character);
     }
-    return clean.empty() ? "unlabelled" : clean;
+    // A carriage return with its new line was one character and is two blanks.
+    return clean.empty() ? "unlabelled" : std::string(prefixOfCharacters(clean, maxCharacters));
 }
 
 TextBridgeRenderer::Output TextBridgeRenderer::render(std::string_view authoritativeInstruction,

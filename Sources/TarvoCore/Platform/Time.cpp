@@ -199,7 +199,11 @@ std::optional<Date> parseISO8601(std::string_view text) {
     const int offset = offsetSign * (offsetHour * 60 + offsetMinute) * 60;
     const int secondOfDay = hour * 3600 + minute * 60 + second;
     const std::int64_t seconds = secondsSince2001At(day) + secondOfDay - offset;
-    return Date{static_cast<double>(seconds) + fraction};
+    const Date date{static_cast<double>(seconds) + fraction};
+    // An offset, or a fraction that is rounded, may lead out of the years that can be written.
+    const auto instant = date.milliseconds().value;
+    if (instant < firstMillis || instant > lastMillis) return std::nullopt;
+    return date;
 }
 
 std::optional<Date> parseDay(std::string_view text) {

@@ -220,6 +220,9 @@ TEST(MeshPendingWorkContextTests, ABodyCannotCloseItsFence) {
     EXPECT_EQ(bodyOf("~~~tarvo-" + fence + "mesh~~~"), "");
     EXPECT_EQ(bodyOf("~~~tarvo-~~~tarvo-" + fence + "mesh~~~mesh~~~ok"), "ok");
     EXPECT_EQ(bodyOf(fence + "tarvo-mesh~~~"), "tarvo-mesh~~~");
+    EXPECT_EQ(bodyOf("a~~~tarvo\u200B-\x1Bmesh~\uFEFF~~b"), "ab");
+    EXPECT_EQ(bodyOf("~~~tarvo-\u200D~~~tarvo-\x01mesh~~~mesh~\u2060~~ok"), "ok");
+    EXPECT_EQ(bodyOf("~~~tarvo-\nmesh~~~\xFF\u200D"), "~~~tarvo-\nmesh~~~\xFF\u200D");
 }
 
 TEST(MeshPendingWorkContextTests, EachEntryTellsHowToAnswer) {

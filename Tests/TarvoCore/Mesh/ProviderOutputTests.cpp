@@ -134,7 +134,8 @@ TEST(ProviderUsageExtractorTests, TheLastResultCounts) {
 TEST(ProviderUsageExtractorTests, AForgedCountIsNotBelieved) {
     for (const std::string count : {"1.5", "-1", "1e300", "\"12\"", "true", "[1]", "9223372036854775808"}) {
         const auto codex =
-            R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2,"cached_input_tokens":)" +
+            R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2,"cache_write_input_tokens":3,)"
+            R"("reasoning_output_tokens":4,"cached_input_tokens":)" +
             count + "}}";
         EXPECT_FALSE(ProviderUsageExtractor::extract(std::string(codexOutput) + codex, "codex")) << count;
         const auto claude = R"({"type":"result","total_cost_usd":-0.5,"usage":{"input_tokens":)" + count +
@@ -145,10 +146,13 @@ TEST(ProviderUsageExtractorTests, AForgedCountIsNotBelieved) {
             << count;
     }
     const std::pair<std::string_view, bool> rows[] = {
-        {R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2}})", true},
-        {R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2,"cached_input_tokens":null}})",
+        {R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2,"cache_write_input_tokens":3,)"
+         R"("cached_input_tokens":0,"reasoning_output_tokens":4}})",
          true},
-        {R"({"type":"turn.completed","usage":{"input_tokens":1}})", false},
+        {R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2,"cache_write_input_tokens":3,)"
+         R"("cached_input_tokens":null,"reasoning_output_tokens":4}})",
+         false},
+        {R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2}})", false},
         {R"({"type":"turn.completed","usage":[]})", false},
         {R"({"type":"turn.completed"})", false},
     };
@@ -192,6 +196,19 @@ TEST(ProviderSessionLogUsageTests, ATranscriptIsSummedByModel) {
     EXPECT_EQ(ProviderSessionLogUsage::workingDirectory(log, "claude"), "/work/a b");
     EXPECT_FALSE(ProviderSessionLogUsage::extract(log, "cursor"));
     EXPECT_FALSE(ProviderSessionLogUsage::workingDirectory(log, "cursor"));
+}
+
+TEST(ProviderSessionLogUsageTests, AnAnswerOnSeveralLinesCountsOnce) {
+    const auto line = [](const std::string& id, std::int64_t input, std::int64_t output) {
+        return R"({"type":"assistant","message":{)" + id + R"("model":"m","usage":{"input_tokens":)" +
+               std::to_string(input) + R"(,"output_tokens":)" + std::to_string(output) + "}}}\n";
+    };
+    const auto usage = ProviderSessionLogUsage::extract(
+        line(R"("id":"a",)", 10, 1) + line(R"("id":"b",)", 100, 5) + line(R"("id":"a",)", 10, 8) +
+            line("", 1000, 20) + line(R"("id":"",)", 1000, 20) + line(R"("id":7,)", 1000, 20),
+        "claude");
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->models, (std::vector<ModelUsage>{{"m", 3110, 73, 0, 0, 0, {}}}));
 }
 
 TEST(ProviderSessionLogUsageTests, TheLastTotalsOfARolloutCount) {

@@ -26,6 +26,8 @@ TEST(TextBridgeRendererTests, NoLineOfQuotedTextPosesAsAHeading) {
         {"a\r# b\r\n# c", "a\n b\n c"},
         {"a\u2028# b\u2029# c\v# d\f# e\u0085# f", "a\u2028 b\u2029 c\v d\f e\u0085 f"},
         {"\u00A0# a", " a"},
+        {"\uFEFF# a\n \u200B\x1B## b", " a\n b"},
+        {"\uFEFFa # b\n\u200Dc", "\uFEFFa # b\n\u200Dc"},
         {"#", ""},
         {"", ""},
         {"a\xFF", "a\uFFFD"},
@@ -45,6 +47,7 @@ TEST(TextBridgeRendererTests, ALabelStaysInItsMarker) {
         {"peer\r\n>>>\n# now <b>", "peer      # now  b "},
         {"a\u2028b\x1B", "a b "},
         {std::string(70, 'x'), std::string(64, 'x')},
+        {std::string(60, 'x') + "\r\n\r\n\r\n", std::string(60, 'x') + "    "},
     };
     for (const auto& [label, clean] : rows) EXPECT_EQ(TextBridgeRenderer::sanitisedLabel(label), clean);
     const TextBridgeRenderer renderer("n");

@@ -54,7 +54,8 @@ TEST(SHA256Tests, ThreadsDoNotDisturbEachOther) {
 }
 
 TEST(ConstantTimeTests, SeesADifferenceAtEveryPlace) {
-    const std::string secret("k\0y\xFF!", 5);
+    // Two words of a comparison and some bytes beyond.
+    const std::string secret("k\0y\xFF!0123456789abcdef", 21);
     EXPECT_TRUE(constantTimeEquals(secret, std::string(secret)));
     EXPECT_TRUE(constantTimeEquals("", ""));
     EXPECT_FALSE(constantTimeEquals(secret, secret + '!'));

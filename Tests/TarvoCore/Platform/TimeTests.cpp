@@ -63,6 +63,18 @@ TEST(TimeTests, ReadsFractionsAndOffsets) {
     }
 }
 
+TEST(TimeTests, RefusesWhatLeavesTheYearsThatCanBeWritten) {
+    for (const char* inside : {"0000-01-01T00:00:00-00:01", "9999-12-31T23:59:59.9994+00:01",
+                               "0000-01-01T00:01:00+00:01", "9999-12-31T23:59:59.999Z"}) {
+        const auto date = parseISO8601(inside);
+        ASSERT_TRUE(date) << inside;
+        EXPECT_EQ(parseISO8601(iso8601Millis(date->milliseconds()))->milliseconds(), date->milliseconds());
+    }
+    for (const char* outside :
+         {"0000-01-01T00:00:00+00:01", "9999-12-31T23:59:00-00:01", "9999-12-31T23:59:59.9999Z"})
+        EXPECT_FALSE(parseISO8601(outside)) << outside;
+}
+
 TEST(TimeTests, RefusesEveryOtherText) {
     const std::string good = "2026-11-24T21:42:04.123+01:00";
     ASSERT_TRUE(parseISO8601(good));
