@@ -134,8 +134,10 @@ OperatorMesh::Answer OperatorMesh::send(const OperatorRequest& request) {
     const auto meant = peer(request.agent);
     if (!meant) return failure(meant.error());
     if (meant->id == MeshDesk::personID) return failure("That is you. Name an agent.");
-    const auto outcome = mesh_.talk(meant->handle, request.text);
-    if (const auto refused = outcome.refusalText()) return failure(std::string(*refused));
+    std::string rule;
+    const auto outcome = mesh_.talk(meant->handle, request.text, &rule);
+    if (const auto refused = outcome.refusalText())
+        return failure(rule.empty() ? std::string(*refused) : std::move(rule));
     return told(
         fmt::format("It waits for {} (tarvo mesh mail {}), which is given it when it looks, or when it "
                     "is started. Its answer comes to you: tarvo mesh mail person.",
