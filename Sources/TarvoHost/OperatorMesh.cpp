@@ -61,13 +61,14 @@ OperatorMesh::Answer OperatorMesh::run(const OperatorRequest& request) {
 }
 
 Result<OperatorMesh::Peer, std::string> OperatorMesh::peer(const std::string& named) const {
+    // Whatever an agent calls itself.
+    if (named == MeshDesk::personHandle)
+        return Peer{MeshDesk::personID, *MeshHandle::make(MeshDesk::personHandle), "you"};
     const auto agents = directory_.agents();
     auto found = AgentNames::find(agents, named);
     if (!found) {
         // A handle tells apart even those that have one name.
         const auto handle = MeshHandle::make(named);
-        if (handle && handle->rawValue() == MeshDesk::personHandle)
-            return Peer{MeshDesk::personID, *handle, "you"};
         const auto id = handle ? mesh_.agentID(*handle) : std::nullopt;
         const auto agent = id ? directory_.agent(*id) : std::nullopt;
         if (!agent) return failure(found.error() + " tarvo mesh peers shows all, with their handles.");

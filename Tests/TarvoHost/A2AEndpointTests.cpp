@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "MCP/TarvoPaths.hpp"
 #include "Mesh/A2AProtocol.hpp"
 #include "Platform/Files.hpp"
