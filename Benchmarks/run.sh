@@ -23,3 +23,7 @@ printf '\n'
 build/bench/bin/CanvasStoreBenchmark --benchmark_min_time=0.5
 printf '\n'
 build/bench/bin/RepositoryBenchmark --benchmark_min_time=0.5
+printf '\n'
+build/bench/bin/MeshBenchmark --benchmark_min_time=0.5
+printf '\n'
+build/bench/bin/A2ABenchmark

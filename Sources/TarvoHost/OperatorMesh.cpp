@@ -163,8 +163,8 @@ OperatorMesh::Answer OperatorMesh::setMuted(const OperatorRequest& request, bool
     const auto sender = peer(request.sender);
     if (!sender) return failure(sender.error());
     if (meant->id == sender->id) return failure("Nobody writes to themselves; name two agents.");
-    if (meant->id == MeshDesk::personID)
-        return failure("Agents are muted for agents. Name the one that is not to hear.");
+    if (meant->id == MeshDesk::personID || sender->id == MeshDesk::personID)
+        return failure("Only agents are muted, and for agents. Name two agents.");
     if (auto set = mesh_.setMuted(meant->id, sender->id, mutes); !set) return failure(set.error());
     if (mutes)
         return told(fmt::format("{} does not hear {} any more. What waits already stays.", meant->name,

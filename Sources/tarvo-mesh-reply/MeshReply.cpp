@@ -21,7 +21,7 @@ constexpr std::string_view noToken =
 
 /// The agent's token for the mesh, from its home.
 std::optional<std::string> meshToken(const std::filesystem::path& agentHome) {
-    constexpr std::size_t maxFileBytes = 64 * 1024;
+    constexpr std::size_t maxFileBytes = std::size_t{64} << 10;
     const auto text = readOwnFile(TarvoPaths::agentCredentialFile(agentHome), maxFileBytes);
     const auto held = text ? JSONValue::parse(*text) : std::nullopt;
     const auto* member = held ? (*held)["agentToken"] : nullptr;

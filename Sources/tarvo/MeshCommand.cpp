@@ -28,6 +28,7 @@ std::string orDash(const std::string& text) {
 
 /// Text of several lines, set in so that none of it can be taken for a line of ours.
 void indented(std::string_view text) {
+    while (text.ends_with('\n')) text.remove_suffix(1);
     while (true) {
         const auto end = text.find('\n');
         printing::line("    " + plain(text.substr(0, end)));
@@ -216,7 +217,7 @@ void addChanging(CLI::App& mesh, Action& action, const Shared& options) {
             mesh.add_subcommand(mutes ? "mute" : "unmute", mutes ? "Have an agent not hear another any more"
                                                                  : "Have an agent hear another again");
         mute->add_option("AGENT", options->agent, "Who is not to hear, by name, id or handle")->required();
-        mute->add_option("SENDER", options->other, "Whom; \"person\" is you")->required();
+        mute->add_option("SENDER", options->other, "Whom, by name, id or handle")->required();
         mute->callback([&action, options, mutes] {
             action = [options, mutes](const HostPaths& paths) {
                 return change(paths, {.operation = mutes ? "mesh.mute" : "mesh.unmute",

@@ -215,6 +215,28 @@ describe("the mesh", () => {
     await done(ada, "agent_reply", { to: "eve", text: "Is it so?" });
   });
 
+  test("completes a contract once its acceptance has been run and reviewed, and not before", async () => {
+    const [ada, bob] = await Promise.all(homes.slice(0, 2).map(tools));
+    const directory = await mkdtemp(join(tmpdir(), "tarvo-accept-"));
+    const given = await done(ada, "agent_reply", { to: "bob", text: "Please count.", task: contract });
+    await done(bob, "agent_reply");
+    await done(bob, "agent_reply", { threadId: given.threadId, text: "I have counted." });
+    const verify = (...words) => host.tarvo("task", "verify", given.taskId, "--directory", directory, "--yes", ...words);
+    const passing = ["--reviewer-command", "cat > seen; echo VERDICT: PASS, fine"];
+    // Nothing is there yet; then there is, and nobody has looked; then a reviewer finds fault.
+    await assert.rejects(verify(...passing), /did not pass/);
+    await writeFile(join(directory, "README.md"), "One line\n");
+    await assert.rejects(verify(), /independent verdict/);
+    await assert.rejects(verify("--reviewer-command", "echo VERDICT: FAIL"), /independent verdict/);
+    const state = async () =>
+      (await host.json("mesh", "task")).find((task) => JSON.stringify(task).includes(given.taskId));
+    assert.doesNotMatch(JSON.stringify(await state()), /COMPLETED/);
+    assert.match(await verify(...passing), /accepted/i);
+    assert.match(JSON.stringify(await state()), /TASK_STATE_COMPLETED/);
+    assert.ok((await done(ada, "agent_reply")).notices.some((line) => line.includes("was accepted")));
+    await rm(directory, { recursive: true, force: true });
+  });
+
   test("gives the oldest up when a box is full, and tells who wrote it", async () => {
     const [ada, bob] = await Promise.all(homes.slice(0, 2).map(tools));
     const waits = async () => (await host.json("mesh", "mail", "eve")).map((each) => each.text);
