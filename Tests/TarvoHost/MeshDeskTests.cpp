@@ -19,7 +19,7 @@ namespace {
 class MeshDeskTests : public testing::Test {
   protected:
     MeshDeskTests() {
-        EXPECT_TRUE(createDirectories(paths_.state(), 0700));
+        EXPECT_TRUE(createDirectories(paths_.roster().parent_path(), 0700));
         const auto here = UUID::random();
         const auto there = UUID::random();
         EXPECT_TRUE(
