@@ -103,6 +103,13 @@ UUID triggerIDOf(const UUID& sender, const std::string& messageID) {
     return id;
 }
 
+/// What makes a message the same as another: its text and its contract, but for the id, which is always new.
+std::string bodyOf(const MeshDesk::Outgoing& message) {
+    if (!message.envelope) return message.text;
+    const auto contract = MeshTaskText::contract(*message.envelope);
+    return message.text + contract.substr(std::min(contract.size(), contract.find('\n')));
+}
+
 const std::set<std::string>& ownHosts() {
     static const auto hosts = [] {
         std::set<std::string> names{"localhost", "127.0.0.1", "::1"};
@@ -245,7 +252,7 @@ std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
          .recipientIsRunnable = isPerson || posting.isAnswer() || context.peerRuntimeSupportsMessaging,
          .cascadeRunsRemaining = remaining,
          .recentBodies = bodies,
-         .body = posting.message.text});
+         .body = bodyOf(posting.message)});
     if (decision.reason()) return refusedBy(*decision.reason());
     if (isPerson || posting.isAnswer()) return std::nullopt;
     const auto admitted = MeshCapabilityTiering::admit(MeshCapabilityTier::deliver, context);
@@ -485,7 +492,7 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
     talk.depth = posting.senderDepth;
     talk.lastMessageAt = parts_.clock.now();
     count(talk.rootTriggerID, &Cascade::awaiting, 1);
-    remember(talk, MeshRoutingRules::normalised(message.text));
+    remember(talk, MeshRoutingRules::normalised(bodyOf(message)));
     constexpr std::size_t maxTasksPerThread = 64;
     if (talk.taskIDs.size() >= maxTasksPerThread) talk.taskIDs.erase(talk.taskIDs.begin());
     talk.taskIDs.push_back(task.id);

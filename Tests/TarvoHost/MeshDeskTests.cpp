@@ -324,12 +324,25 @@ TEST_F(MeshDeskTests, AContractOutlivesTheHostAndOnlyEvidenceCompletesIt) {
     forged.state = A2ATaskState::completed;
     forged.evidence = passing();
     const auto untouched = desk_->send({.from = id('a'), .text = "Please", .envelope = forged}, handle('b'));
+    // One is the same only with the same contract.
+    auto other = contract();
+    other.objective = "Count again";
+    EXPECT_TRUE(desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e')));
+    other.id = UUID::random();
+    EXPECT_NE(refusal(desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e')))
+                  .find("Identical"),
+              std::string::npos);
+    other.objective = "Count once more";
+    const auto second = desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e'));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isReused);
+    EXPECT_TRUE(desk_->cancel(id('a'), second->taskID));
     const auto taken = desk_->send({.from = id('a'), .envelope = contract()}, handle('c'));
     ASSERT_TRUE(untouched && taken);
     desk_->read(id('c'));
     ASSERT_TRUE(send('a', 'd', "no contract"));
     open();
-    EXPECT_EQ(desk_->tasks().size(), 2U);
+    EXPECT_EQ(desk_->tasks().size(), 4U);
     EXPECT_EQ(desk_->task(id('b'), untouched->taskID)->envelope.state, A2ATaskState::submitted);
     EXPECT_EQ(desk_->task(id('b'), untouched->taskID)->envelope.evidence, std::nullopt);
     EXPECT_FALSE(desk_->task(id('d'), untouched->taskID));
