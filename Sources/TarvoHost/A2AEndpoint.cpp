@@ -124,9 +124,29 @@ Result<MeshDesk::Outgoing, MeshRefusal> outgoing(const A2AMessage& message, cons
     return outgoing;
 }
 
+/// What the same message would be as a call of the tool: what a person is asked about, and what is kept of
+/// it.
+JSONObject argumentsOf(std::string_view key, JSONValue whom, const MeshDesk::Outgoing& message) {
+    JSONObject arguments{{std::string(key), std::move(whom)}, {"text", message.text}};
+    if (message.envelope) arguments.set("task", encodeJSONValue(*message.envelope));
+    return arguments;
+}
+
+/// Whom a message is for, so that a person who allows it allows no wider one.
+JSONValue whomOf(const MeshDesk::Address& address) {
+    const auto within = address.channelID ? " in channel " + address.channelID->text() : std::string();
+    if (address.visibility == MeshVisibility::room) return "everyone" + within;
+    if (address.visibility == MeshVisibility::zone)
+        return (address.zone ? "zone " + address.zone->rawValue() : "its own zone") + within;
+    JSONArray handles;
+    for (const auto& handle : address.to) handles.push_back(handle.rawValue());
+    return handles;
+}
+
 JSONValue errorOf(const JSONValue& id, const MeshRefusal& refused) {
     std::optional<JSONValue> data;
-    if (refused.error) data = JSONObject{{std::string(A2AExtensionRegistry::error), refused.error->encoded()}};
+    if (refused.error)
+        data = JSONObject{{std::string(A2AExtensionRegistry::error), refused.error->encoded()}};
     return A2AJSONRPCResponse::error(id, refused.code, refused.message, data);
 }
 
@@ -264,7 +284,10 @@ A2AEndpoint::Answer A2AEndpoint::sendMessage(const Call& call) {
         if (!thread)
             return failure(
                 badParams("contextId must be a thread's UUID, to answer it. Leave it out to begin one."));
-        return asReply(call, {{"threadId", thread->text()}, {"text", out->text}},
+        if (out->envelope)
+            return failure(
+                badParams("An answer hands over no task. Leave contextId out to begin a thread with it."));
+        return asReply(call, argumentsOf("threadId", thread->text(), *out),
                        [&] { return tasked(parts_.mesh.reply(*out, *thread)); });
     }
     const auto tenant = textParam(call.params, "tenant");
@@ -277,7 +300,7 @@ A2AEndpoint::Answer A2AEndpoint::sendMessage(const Call& call) {
             badParams("Name whom the message is for: params.tenant, the tenant of a card's interface or an "
                       "agent's handle; or "
                       "message.contextId, the thread that it answers."));
-    return asReply(call, {{"to", recipient->rawValue()}, {"text", out->text}},
+    return asReply(call, argumentsOf("to", recipient->rawValue(), *out),
                    [&] { return tasked(parts_.mesh.send(*out, *recipient)); });
 }
 
@@ -343,9 +366,7 @@ A2AEndpoint::Answer A2AEndpoint::originateMessage(const Call& call) {
         address.channelID = UUID::parse(*channel);
         if (!address.channelID) return failure(badParams("params.channelId must be a channel's UUID."));
     }
-    JSONArray handles;
-    for (const auto& handle : address.to) handles.push_back(handle.rawValue());
-    return asReply(call, {{"to", std::move(handles)}, {"text", out->text}}, [&]() -> Answer {
+    return asReply(call, argumentsOf("to", whomOf(address), *out), [&]() -> Answer {
         const auto deliveries = parts_.mesh.originate(*out, address);
         if (!deliveries) return failure(deliveries.error());
         JSONArray told;

@@ -143,7 +143,8 @@ Result<AcceptanceRun::Outcome, std::string> AcceptanceRun::run(const Request& re
         {.arguments = {"/bin/sh", "-c", "exec /bin/sh -c \"$1\" 2>&1", "sh", check.passFailCommand},
          .workingDirectory = request.directory,
          .timeout = request.timeout,
-         .maxStandardOutputBytes = maxReadBytes});
+         .maxStandardOutputBytes = maxReadBytes,
+         .stopDescriptor = request.stopDescriptor});
     if (!ended) return failure(fmt::format("The command could not be run: {}.", ended.error().message()));
 
     Outcome outcome{.status = ended->status, .timedOut = ended->timedOut};

@@ -34,6 +34,8 @@ class AcceptanceRun {
         std::chrono::milliseconds timeout = defaultTimeout;
         /// Asked once the command has succeeded; without one there is no verdict.
         FreshContextVerifier* verifier = nullptr;
+        /// Once it can be read, the command's time is over. -1 for none.
+        int stopDescriptor = -1;
     };
     struct Outcome {
         TaskEnvelope::Evidence evidence{};

@@ -66,18 +66,32 @@ Result<void, std::string> MeshDesk::load(HostNotices& notices) {
     } else if (text.error().code != ENOENT) {
         return failure(text.error().message());
     }
-    for (const auto& agent : parts_.directory.agents()) {
-        if (agent.kind == AgentKind::ai) ledger_.issue(agent.id, freshHandle(agent));
-    }
+    if (auto kept = enrol(parts_.directory.agents()); !kept)
+        notices.push_back("The handles of the mesh could not be kept: " + kept.error());
     return loadTasks(notices);
 }
 
-MeshHandle MeshDesk::freshHandle(const AgentRosterRecord& agent) const {
+Result<void, std::string> MeshDesk::enrol(const std::vector<AgentRosterRecord>& agents) {
+    auto known = settings_;
+    for (const auto& agent : agents) {
+        if (agent.kind != AgentKind::ai) continue;
+        const auto handle = handleFor(agent);
+        ledger_.issue(agent.id, handle);
+        settings_.handleByAgent.insert_or_assign(agent.id.text(), handle);
+    }
+    if (settings_ == known) return {};
+    return saveState(parts_.paths.meshSettings(), settings_);
+}
+
+MeshHandle MeshDesk::handleFor(const AgentRosterRecord& agent) const {
+    const auto own = agent.id.text();
     const auto isFree = [&](const MeshHandle& handle) {
-        const auto owner = ledger_.agentID(handle);
         return handle.rawValue() != personHandle && handle != MeshHandle::unknown() &&
-               (!owner || *owner == agent.id);
+               std::none_of(settings_.handleByAgent.begin(), settings_.handleByAgent.end(),
+                            [&](const auto& held) { return held.second == handle && held.first != own; });
     };
+    const auto held = settings_.handleByAgent.find(own);
+    if (held != settings_.handleByAgent.end() && isFree(held->second)) return held->second;
     const auto plain = MeshHandle::normalising(agent.name);
     if (isFree(plain)) return plain;
     // The name says nothing, or another has it: the id makes the difference.
@@ -112,7 +126,11 @@ Result<void, std::string> MeshDesk::provide(const AgentRosterRecord& agent,
     std::string token;
     {
         const std::lock_guard lock(mutex_);
-        const auto handle = ledger_.handle(agent.id).value_or(freshHandle(agent));
+        if (!ledger_.handle(agent.id)) {
+            if (auto kept = enrol({agent}); !kept)
+                parts_.troubles.add("The handle of " + agent.name + " could not be kept: " + kept.error());
+        }
+        const auto handle = handleOf(agent.id);
         auto held = std::optional(credentials.agentToken);
         const auto holder = ledger_.agentID(*held);
         // What another agent holds is that one's, wherever else it was written.
@@ -187,8 +205,9 @@ MeshPeerListing MeshDesk::peer(const UUID& asking, const AgentRosterRecord& agen
     if (withheld != profile.withheld.end()) listing.unreachableBecause = displayText(withheld->second);
     if (const auto zone = settings_.zoneByAgent.find(agent.id.text()); zone != settings_.zoneByAgent.end())
         listing.zone = zone->second;
+    // Whom an agent does not hear is the person's to know.
     if (const auto muted = settings_.mutedByAgent.find(agent.id.text());
-        muted != settings_.mutedByAgent.end()) {
+        asking == personID && muted != settings_.mutedByAgent.end()) {
         for (const auto& id : muted->second) {
             const auto sender = UUID::parse(id);
             const auto handle = sender ? ledger_.handle(*sender) : std::nullopt;

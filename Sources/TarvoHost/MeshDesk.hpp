@@ -138,8 +138,8 @@ class MeshDesk {
     /// thread's sender.
     Result<Sent, MeshRefusal> reply(const Outgoing& message, const UUID& threadID);
     [[nodiscard]] HumanTalkAvailability talkAvailability(const UUID& agentID) const;
-    /// What a person says to an agent.
-    HumanTalkOutcome talk(const MeshHandle& to, const std::string& text);
+    /// What a person says to an agent. `rule` is given the words of the rule that refused it, if one did.
+    HumanTalkOutcome talk(const MeshHandle& to, const std::string& text, std::string* rule = nullptr);
 
     // What waits.
 
@@ -162,7 +162,7 @@ class MeshDesk {
     };
     [[nodiscard]] Opening opening(const UUID& agentID) const;
     /// The run has begun and was given the messages, which leave the box; a run without mail is part of the
-    /// turn of whoever launched it.
+    /// turn of whoever launched it, itself included.
     void begun(const UUID& agentID, const std::vector<UUID>& messageIDs, const UUID& launchedBy);
 
     // Work handed on.
@@ -243,7 +243,10 @@ class MeshDesk {
 
     // All of these hold the lock.
 
-    [[nodiscard]] MeshHandle freshHandle(const AgentRosterRecord& agent) const;
+    /// The handle that the agent has had so far, else one that nobody has or had.
+    [[nodiscard]] MeshHandle handleFor(const AgentRosterRecord& agent) const;
+    /// Makes them peers under their handles, and keeps those that are new.
+    Result<void, std::string> enrol(const std::vector<AgentRosterRecord>& agents);
     [[nodiscard]] MeshHandle handleOf(const UUID& id) const;
     [[nodiscard]] std::optional<UUID> whoIs(const MeshHandle& handle) const;
     [[nodiscard]] MeshCapabilityContext reach(const UUID& from, const AgentRosterRecord& to) const;
@@ -267,6 +270,8 @@ class MeshDesk {
     Result<Sent, MeshRefusal> originateOne(const Outgoing& message, const MeshHandle& to,
                                            const Address& address);
     Sent deposit(const Posting& posting, const UUID& threadID, const std::optional<TaskEnvelope>& task);
+    /// Into the box; what made room is given up. Whether something did.
+    bool put(const MeshMailbox::Entry& entry, const UUID& recipient);
     void left(const MeshMailbox::Entry& entry);
     std::vector<MeshMailbox::Entry> handOver(const UUID& reader, std::vector<MeshMailbox::Entry> entries);
     void giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipient, std::string_view why);
@@ -284,6 +289,7 @@ class MeshDesk {
     void add(A2ATaskRecord record);
     void change(const UUID& taskID,
                 const std::function<std::optional<TaskEnvelope>(const TaskEnvelope&)>& change);
+    [[nodiscard]] std::filesystem::path taskFile(const UUID& taskID) const;
     void keep(const A2ATaskRecord& record);
     [[nodiscard]] std::optional<MeshRefusal> taskRefusal(const UUID& asking, const UUID& taskID) const;
 

@@ -9,6 +9,7 @@
 #include "Mesh/MeshA2AAcceptance.hpp"
 #include "Mesh/MeshPendingWorkContext.hpp"
 #include "Mesh/MeshRoutingRules.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/SHA256.hpp"
 #include "TarvoHost/MeshDesk.hpp"
 #include "TarvoHost/MeshTaskText.hpp"
@@ -48,6 +49,10 @@ MeshRefusal refusedByRoom(std::string message, MeshErrorCode code, bool retryabl
 MeshRefusal badMessage(std::string message) {
     return {A2AErrorCode::invalidParams, std::move(message),
             ErrorExtensionV1{.code = MeshErrorCode::validationError}};
+}
+
+MeshRefusal noPart() {
+    return {A2AErrorCode::invalidRequest, "You take no part in the mesh."};
 }
 
 /// What to do about a rule's refusal.
@@ -96,6 +101,13 @@ UUID triggerIDOf(const UUID& sender, const std::string& messageID) {
     UUID id;
     std::copy_n(digest.begin(), id.bytes.size(), id.bytes.begin());
     return id;
+}
+
+/// What makes a message the same as another: its text and its contract, but for the id, which is always new.
+std::string bodyOf(const MeshDesk::Outgoing& message) {
+    if (!message.envelope) return message.text;
+    const auto contract = MeshTaskText::contract(*message.envelope);
+    return message.text + contract.substr(std::min(contract.size(), contract.find('\n')));
 }
 
 const std::set<std::string>& ownHosts() {
@@ -179,15 +191,15 @@ std::optional<MeshRefusal> MeshDesk::contentRefusal(const Outgoing& message) con
                              MeshErrorCode::forbidden);
     }
     if (isBlank(message.text) && !message.envelope) return badMessage("The message has no text.");
-    const auto size = message.text.size() +
-                      (message.envelope ? MeshTaskText::contract(*message.envelope).size() : std::size_t{0});
+    const auto contract = message.envelope ? MeshTaskText::contract(*message.envelope) : std::string();
+    const auto size = message.text.size() + contract.size();
     if (size > limits_.maxTextBytes) {
         return badMessage(
             fmt::format("The message has {} bytes, and at most {} are taken. Write the rest into a file and "
                         "say where it is.",
                         size, limits_.maxTextBytes));
     }
-    if (message.text.find('\0') != std::string::npos)
+    if (message.text.find('\0') != std::string::npos || contract.find('\0') != std::string::npos)
         return badMessage("The message holds a null character, which no program could be given.");
     if (message.claim) {
         const auto& claim = *message.claim;
@@ -240,7 +252,7 @@ std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
          .recipientIsRunnable = isPerson || posting.isAnswer() || context.peerRuntimeSupportsMessaging,
          .cascadeRunsRemaining = remaining,
          .recentBodies = bodies,
-         .body = posting.message.text});
+         .body = bodyOf(posting.message)});
     if (decision.reason()) return refusedBy(*decision.reason());
     if (isPerson || posting.isAnswer()) return std::nullopt;
     const auto admitted = MeshCapabilityTiering::admit(MeshCapabilityTier::deliver, context);
@@ -364,6 +376,12 @@ void MeshDesk::giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipie
             return task.finalized(A2ATaskState::failed, std::string(why), task.artifacts, task.evidence);
         });
     }
+    // Whoever asked would wait for an answer that was given.
+    const auto asker = entry.origin == MailOrigin::threadContinuation ? whoIs(recipient) : std::nullopt;
+    if (asker) {
+        notice(*asker, fmt::format("The answer of {} on thread {} was {}", entry.sender.rawValue(),
+                                   entry.threadID.text(), why));
+    }
     if (const auto sender = whoIs(entry.sender)) {
         const LivenessExtensionV1 frame{.reason = LivenessReason::receiverCancelled,
                                         .observedAt = now(),
@@ -382,39 +400,42 @@ void MeshDesk::giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipie
     if (!isInUse && threads_.isOpen(entry.threadID)) closeThread(entry.threadID);
 }
 
+bool MeshDesk::put(const MeshMailbox::Entry& entry, const UUID& recipient) {
+    const auto waiting = box(recipient).peek(recipient);
+    const auto outcome = box(recipient).deposit(entry, recipient);
+    const auto* evicting = std::get_if<MeshMailbox::DepositedEvictingOldest>(&outcome);
+    if (evicting == nullptr) return false;
+    for (const auto& older : waiting) {
+        if (older.messageID == evicting->evicted)
+            giveUp(older, handleOf(recipient), "given up unread, since newer mail took its place.");
+    }
+    return true;
+}
+
 MeshDesk::Sent MeshDesk::deposit(const Posting& posting, const UUID& threadID,
                                  const std::optional<TaskEnvelope>& task) {
-    auto& box = this->box(posting.to);
-    const auto waiting = box.peek(posting.to);
     auto text = posting.message.text;
     if (posting.message.envelope && task)
         text += (text.empty() ? "" : "\n\n") + MeshTaskText::contract(*task);
-    const auto outcome = box.deposit({.messageID = posting.triggerID,
-                                      .threadID = threadID,
-                                      .sender = posting.fromHandle,
-                                      .text = std::move(text),
-                                      .senderDepth = posting.senderDepth,
-                                      .rootTriggerID = posting.rootTriggerID,
-                                      .taskEnvelope = task,
-                                      .artifacts = posting.message.artifacts,
-                                      .origin = posting.origin,
-                                      .receivedAt = now()},
-                                     posting.to);
     count(posting.rootTriggerID, &Cascade::waiting, 1);
-    Sent sent{.recipient = posting.toHandle,
-              .messageID = posting.triggerID,
-              .threadID = threadID,
-              .taskID = task ? task->id : UUID(),
-              .isReused = posting.thread.has_value(),
-              .recipientRuns = posting.to != personID && parts_.hasRunningSession(posting.to)};
-    if (const auto* evicting = std::get_if<MeshMailbox::DepositedEvictingOldest>(&outcome)) {
-        sent.evictedOldest = true;
-        for (const auto& entry : waiting) {
-            if (entry.messageID == evicting->evicted)
-                giveUp(entry, posting.toHandle, "given up unread, since newer mail took its place.");
-        }
-    }
-    return sent;
+    const bool evicts = put({.messageID = posting.triggerID,
+                             .threadID = threadID,
+                             .sender = posting.fromHandle,
+                             .text = std::move(text),
+                             .senderDepth = posting.senderDepth,
+                             .rootTriggerID = posting.rootTriggerID,
+                             .taskEnvelope = task,
+                             .artifacts = posting.message.artifacts,
+                             .origin = posting.origin,
+                             .receivedAt = now()},
+                            posting.to);
+    return {.recipient = posting.toHandle,
+            .messageID = posting.triggerID,
+            .threadID = threadID,
+            .taskID = task ? task->id : UUID(),
+            .isReused = posting.thread.has_value(),
+            .recipientRuns = posting.to != personID && parts_.hasRunningSession(posting.to),
+            .evictedOldest = evicts};
 }
 
 Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& message, const MeshHandle& to,
@@ -452,7 +473,8 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
             return failure(MeshRefusal{A2AErrorCode::invalidParams, valid.error().message(),
                                        ErrorExtensionV1{.code = MeshErrorCode::validationError,
                                                         .detail = std::string(valid.error().code())}});
-        if (tasks_.count(task.id) > 0)
+        // A file may hold one that is not in memory any more, or that is not understood.
+        if (tasks_.count(task.id) > 0 || fileExists(taskFile(task.id)))
             return failure(
                 badMessage("There is a task with that id already. Give each contract an id of its own."));
     }
@@ -470,7 +492,7 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
     talk.depth = posting.senderDepth;
     talk.lastMessageAt = parts_.clock.now();
     count(talk.rootTriggerID, &Cascade::awaiting, 1);
-    remember(talk, MeshRoutingRules::normalised(message.text));
+    remember(talk, MeshRoutingRules::normalised(bodyOf(message)));
     constexpr std::size_t maxTasksPerThread = 64;
     if (talk.taskIDs.size() >= maxTasksPerThread) talk.taskIDs.erase(talk.taskIDs.begin());
     talk.taskIDs.push_back(task.id);
@@ -489,6 +511,8 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
         }
     }
     const std::lock_guard lock(mutex_);
+    // It may have been removed while a person was asked about its message.
+    if (message.from != personID && !ledger_.handle(message.from)) return failure(noPart());
     if (auto refused = contentRefusal(message)) return failure(*std::move(refused));
     if (address.channelID) {
         const auto channel =
@@ -552,8 +576,7 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::reply(const Outgoing& message, con
     if (auto refused = contentRefusal(message)) return failure(*std::move(refused));
     const auto token = ledger_.token(message.from).value_or("");
     const auto decision = MeshA2AAcceptance::decide(token, threadID, ledger_, threads_);
-    if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownToken>(decision))
-        return failure(MeshRefusal{A2AErrorCode::invalidRequest, "You take no part in the mesh."});
+    if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownToken>(decision)) return failure(noPart());
     if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownThread>(decision)) {
         return failure(
             badMessage("There is no thread " + threadID.text() +
@@ -619,25 +642,28 @@ HumanTalkAvailability MeshDesk::talkAvailability(const UUID& agentID) const {
     return {};
 }
 
-HumanTalkOutcome MeshDesk::talk(const MeshHandle& to, const std::string& text) {
+HumanTalkOutcome MeshDesk::talk(const MeshHandle& to, const std::string& text, std::string* rule) {
     if (isBlank(text)) return {HumanTalkRefusal::emptyMessage};
     const auto recipient = agentID(to);
     if (!recipient || *recipient == personID) return {HumanTalkRefusal::notReachable};
     if (const auto available = talkAvailability(*recipient); available.unavailable)
         return {available.unavailable};
     const Outgoing message{.from = personID, .text = text};
-    std::optional<UUID> question;
+    const auto refused = [&](const MeshRefusal& refusal) {
+        if (rule != nullptr) *rule = refusal.message;
+        return HumanTalkOutcome{HumanTalkRefusal::notReachable};
+    };
     {
         const std::lock_guard lock(mutex_);
-        question = threads_.openThread(to, handleOf(personID));
         // What the agent asked is answered by it.
-        if (question) {
-            if (contentRefusal(message)) return {HumanTalkRefusal::notReachable};
-            return replyTo(message, *question) ? HumanTalkOutcome{}
-                                               : HumanTalkOutcome{HumanTalkRefusal::notReachable};
+        if (const auto question = threads_.openThread(to, handleOf(personID))) {
+            if (const auto refusal = contentRefusal(message)) return refused(*refusal);
+            const auto sent = replyTo(message, *question);
+            return sent ? HumanTalkOutcome{} : refused(sent.error());
         }
     }
-    return send(message, to) ? HumanTalkOutcome{} : HumanTalkOutcome{HumanTalkRefusal::notReachable};
+    const auto sent = send(message, to);
+    return sent ? HumanTalkOutcome{} : refused(sent.error());
 }
 
 // Reading.
@@ -778,12 +804,13 @@ void MeshDesk::begun(const UUID& agentID, const std::vector<UUID>& messageIDs, c
         return std::find(messageIDs.begin(), messageIDs.end(), entry.messageID) != messageIDs.end();
     }));
     if (!given.empty()) return;
-    if (launchedBy == agentID || launchedBy == personID) {
+    if (launchedBy == personID) {
         turns_.erase(agentID);
         return;
     }
     auto inherited = turn(launchedBy);
-    ++inherited.depth;
+    // One that launches itself goes on with its own turn: it begins no chain anew.
+    if (launchedBy != agentID) ++inherited.depth;
     turns_[agentID] = inherited;
 }
 

@@ -45,9 +45,23 @@ Result<void, std::string> MeshDesk::loadTasks(HostNotices& notices) {
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return begunAt(a) < begunAt(b); });
-    const auto surplus = records.size() - std::min(records.size(), limits_.maxTasks);
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(surplus));
-    for (auto& record : records) {
+    // Those that have ended make way first.
+    auto surplus = records.size() - std::min(records.size(), limits_.maxTasks);
+    std::erase_if(records, [&](const A2ATaskRecord& record) {
+        const bool goes = surplus > 0 && isTerminal(record.envelope.state);
+        surplus -= goes ? 1 : 0;
+        return goes;
+    });
+    if (surplus > 0) {
+        notices.push_back(fmt::format(
+            "There are {} open tasks, and {} are taken: the {} oldest stay in {} and are not known.",
+            records.size(), limits_.maxTasks, surplus, directory.native()));
+        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(surplus));
+    }
+    for (const auto& record : records) {
+        // Its file stays as it is until the task changes.
+        tasks_.insert_or_assign(record.envelope.id, record);
+        taskOrder_.push_back(record.envelope.id);
         const auto recipient = whoIs(record.recipientHandle);
         const auto sender = whoIs(record.senderHandle);
         const bool isOpen = record.envelope.state == A2ATaskState::submitted ||
@@ -61,18 +75,16 @@ Result<void, std::string> MeshDesk::loadTasks(HostNotices& notices) {
             talk.lastMessageAt = begunAt(record);
             if (talk.rootTriggerID == UUID()) talk.rootTriggerID = UUID::random();
             if (record.envelope.state == A2ATaskState::submitted) {
-                box(*recipient)
-                    .deposit({.messageID = UUID::random(),
-                              .threadID = opened.id,
-                              .sender = record.senderHandle,
-                              .text = MeshTaskText::contract(record.envelope),
-                              .rootTriggerID = talk.rootTriggerID,
-                              .taskEnvelope = record.envelope,
-                              .receivedAt = now()},
-                             *recipient);
+                put({.messageID = UUID::random(),
+                     .threadID = opened.id,
+                     .sender = record.senderHandle,
+                     .text = MeshTaskText::contract(record.envelope),
+                     .rootTriggerID = talk.rootTriggerID,
+                     .taskEnvelope = record.envelope,
+                     .receivedAt = now()},
+                    *recipient);
             }
         }
-        add(std::move(record));
     }
     return {};
 }
@@ -98,9 +110,13 @@ void MeshDesk::add(A2ATaskRecord record) {
     keep(added);
 }
 
+std::filesystem::path MeshDesk::taskFile(const UUID& taskID) const {
+    return parts_.paths.meshTasks() / fileName(taskID);
+}
+
 void MeshDesk::keep(const A2ATaskRecord& record) {
     if (!MeshTaskText::isContract(record.envelope)) return;
-    auto saved = saveState(parts_.paths.meshTasks() / fileName(record.envelope.id), record);
+    auto saved = saveState(taskFile(record.envelope.id), record);
     if (!saved)
         parts_.troubles.add(
             fmt::format("Task {} could not be kept: {}", record.envelope.id.text(), saved.error()));

@@ -9,13 +9,16 @@
 
 namespace tarvo {
 
-/// What the person set for the mesh; kept in a file. Agents stand in it by their ids.
+/// What the person set for the mesh, and how its agents are called; kept in a file. Agents stand in it by
+/// their ids.
 struct MeshSettings {
     /// Whether agents' conversations are stopped: nothing is sent then, by anyone.
     bool isStopped = false;
     /// For each agent the ids of those that it does not hear.
     std::map<std::string, std::set<std::string>> mutedByAgent{};
     std::map<std::string, MeshHandle> zoneByAgent{};
+    /// Those that were removed are in it too: nobody gets the handle, and with it the tasks, of another.
+    std::map<std::string, MeshHandle> handleByAgent{};
     bool operator==(const MeshSettings&) const = default;
 };
 
@@ -41,6 +44,7 @@ template <>
 inline constexpr auto wire<MeshSettings> = record(defaulted("isStopped", &MeshSettings::isStopped),
                                                   defaulted<TextSet>("mutedByAgent",
                                                                      &MeshSettings::mutedByAgent),
-                                                  defaulted("zoneByAgent", &MeshSettings::zoneByAgent));
+                                                  defaulted("zoneByAgent", &MeshSettings::zoneByAgent),
+                                                  defaulted("handleByAgent", &MeshSettings::handleByAgent));
 
 }  // namespace tarvo

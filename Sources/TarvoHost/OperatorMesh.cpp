@@ -61,13 +61,14 @@ OperatorMesh::Answer OperatorMesh::run(const OperatorRequest& request) {
 }
 
 Result<OperatorMesh::Peer, std::string> OperatorMesh::peer(const std::string& named) const {
+    // Whatever an agent calls itself.
+    if (named == MeshDesk::personHandle)
+        return Peer{MeshDesk::personID, *MeshHandle::make(MeshDesk::personHandle), "you"};
     const auto agents = directory_.agents();
     auto found = AgentNames::find(agents, named);
     if (!found) {
         // A handle tells apart even those that have one name.
         const auto handle = MeshHandle::make(named);
-        if (handle && handle->rawValue() == MeshDesk::personHandle)
-            return Peer{MeshDesk::personID, *handle, "you"};
         const auto id = handle ? mesh_.agentID(*handle) : std::nullopt;
         const auto agent = id ? directory_.agent(*id) : std::nullopt;
         if (!agent) return failure(found.error() + " tarvo mesh peers shows all, with their handles.");
@@ -134,8 +135,10 @@ OperatorMesh::Answer OperatorMesh::send(const OperatorRequest& request) {
     const auto meant = peer(request.agent);
     if (!meant) return failure(meant.error());
     if (meant->id == MeshDesk::personID) return failure("That is you. Name an agent.");
-    const auto outcome = mesh_.talk(meant->handle, request.text);
-    if (const auto refused = outcome.refusalText()) return failure(std::string(*refused));
+    std::string rule;
+    const auto outcome = mesh_.talk(meant->handle, request.text, &rule);
+    if (const auto refused = outcome.refusalText())
+        return failure(rule.empty() ? std::string(*refused) : std::move(rule));
     return told(
         fmt::format("It waits for {} (tarvo mesh mail {}), which is given it when it looks, or when it "
                     "is started. Its answer comes to you: tarvo mesh mail person.",

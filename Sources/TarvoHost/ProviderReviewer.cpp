@@ -67,7 +67,8 @@ Result<FreshContextVerificationResult, std::string> ProviderReviewer::verify(
                                    .standardInput = request.instruction,
                                    .timeout = options_.timeout,
                                    .maxStandardOutputBytes = maxOutputBytes,
-                                   .maxStandardErrorBytes = maxErrorBytes});
+                                   .maxStandardErrorBytes = maxErrorBytes,
+                                   .stopDescriptor = options_.stopDescriptor});
     if (!ended) return failure(fmt::format("The reviewer could not be run: {}.", ended.error().message()));
     if (ended->timedOut) {
         return failure(

@@ -28,6 +28,8 @@ class ProviderReviewer final : public FreshContextVerifier {
         std::chrono::milliseconds timeout = defaultTimeout;
         /// "NAME=value" each; absent: ours.
         std::optional<std::vector<std::string>> environment{};
+        /// Once it can be read, the time is over. -1 for none.
+        int stopDescriptor = -1;
     };
 
     explicit ProviderReviewer(Options options);

@@ -1,7 +1,9 @@
 #include "TaskCommand.hpp"
 
 #include <fmt/format.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -10,10 +12,12 @@
 
 #include "Commands.hpp"
 #include "Confirmation.hpp"
+#include "EndingSignals.hpp"
 #include "JSON/JSONMembers.hpp"
 #include "JSON/JSONNumbers.hpp"
 #include "Mesh/AcceptanceGate.hpp"
 #include "OperatorClient.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/StandardPath.hpp"
 #include "Printing.hpp"
@@ -174,6 +178,17 @@ std::string verdictOf(const AcceptanceRun::Outcome& outcome) {
     return *outcome.evidence.verifierPassed ? "pass" : "fail";
 }
 
+/// Every line set in, so that none of it can be taken for a line of ours.
+std::string setIn(std::string_view text) {
+    constexpr std::string_view margin = "    ";
+    std::string shown(margin);
+    for (const char c : text) {
+        shown += c;
+        if (c == '\n') shown += margin;
+    }
+    return shown;
+}
+
 /// Runs the command of an envelope, after a person said that it may run, and has it reviewed.
 Result<AcceptanceRun::Outcome, int> runFor(const TaskEnvelope& envelope, const Path& directory,
                                            const VerifyOptions& options) {
@@ -182,11 +197,14 @@ Result<AcceptanceRun::Outcome, int> runFor(const TaskEnvelope& envelope, const P
         return failure(int{failed});
     };
     // The command is an agent's words, and is seen before it runs.
-    const auto announced = fmt::format("The task's command, to be run in {}:\n  {}", directory.native(),
-                                       envelope.acceptanceCheck.passFailCommand);
+    const auto announced = fmt::format("The task's command, to be run in {}:\n{}", directory.native(),
+                                       setIn(envelope.acceptanceCheck.passFailCommand));
     options.json ? printing::error(announced) : printing::lines(announced);
     if (!isConfirmed("Run it?", options.assumesYes)) return failure(int{failed});
 
+    // The command runs in a session of its own, where an interrupt of ours does not reach it.
+    const auto ending = blockEndingSignals();
+    const FileDescriptor stop(::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
     std::optional<EmptyDirectory> place;
     std::unique_ptr<ProviderReviewer> reviewer;
     if (!options.reviewer.empty() || !options.reviewerCommand.empty()) {
@@ -195,15 +213,24 @@ Result<AcceptanceRun::Outcome, int> runFor(const TaskEnvelope& envelope, const P
         place.emplace(*std::move(made));
         auto command = ProviderReviewer::command(options.reviewer);
         if (!options.reviewerCommand.empty()) command = {{"/bin/sh", "-c", options.reviewerCommand}};
-        reviewer = std::make_unique<ProviderReviewer>(ProviderReviewer::Options{
-            .providerID = options.reviewer, .command = *std::move(command), .directory = place->path()});
+        reviewer =
+            std::make_unique<ProviderReviewer>(ProviderReviewer::Options{.providerID = options.reviewer,
+                                                                         .command = *std::move(command),
+                                                                         .directory = place->path(),
+                                                                         .stopDescriptor = stop.number()});
     }
     ProcessGitRunner git;
     const SystemClock clock;
     AcceptanceRun::Request request{envelope, directory};
     if (options.timeoutSeconds > 0) request.timeout = std::chrono::seconds(options.timeoutSeconds);
     request.verifier = reviewer.get();
+    request.stopDescriptor = stop.number();
     auto outcome = AcceptanceRun(git, clock).run(request);
+    signalfd_siginfo signal{};
+    if (::read(stop.number(), &signal, sizeof signal) == sizeof signal) {
+        printing::error("Interrupted: what ran was ended, and nothing was recorded.");
+        return failure(128 + static_cast<int>(signal.ssi_signo));
+    }
     if (!outcome) return trouble(outcome.error());
     return *std::move(outcome);
 }
@@ -295,9 +322,9 @@ int verifyAtHost(const HostPaths& paths, const UUID& id, const VerifyOptions& op
 }
 
 int verify(const HostPaths& paths, const VerifyOptions& options) {
+    // A file that happens to be called like a task does not stand for it.
     const auto id = UUID::parse(options.task);
-    if (!id || fileExists(options.task)) return verifyFile(options);
-    return verifyAtHost(paths, *id, options);
+    return id ? verifyAtHost(paths, *id, options) : verifyFile(options);
 }
 
 }  // namespace

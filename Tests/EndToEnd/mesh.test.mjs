@@ -224,10 +224,11 @@ describe("the mesh", () => {
     const verify = (...words) => host.tarvo("task", "verify", given.taskId, "--directory", directory, "--yes", ...words);
     const passing = ["--reviewer-command", "cat > seen; echo VERDICT: PASS, fine"];
     // Nothing is there yet; then there is, and nobody has looked; then a reviewer finds fault.
-    await assert.rejects(verify(...passing), /did not pass/);
+    const unaccepted = (words) => (error) => words.test(error.stdout);
+    await assert.rejects(verify(...passing), unaccepted(/did not pass/));
     await writeFile(join(directory, "README.md"), "One line\n");
-    await assert.rejects(verify(), /independent verdict/);
-    await assert.rejects(verify("--reviewer-command", "echo VERDICT: FAIL"), /independent verdict/);
+    await assert.rejects(verify(), unaccepted(/independent verdict/));
+    await assert.rejects(verify("--reviewer-command", "echo VERDICT: FAIL"), unaccepted(/independent verdict/));
     const state = async () =>
       (await host.json("mesh", "task")).find((task) => JSON.stringify(task).includes(given.taskId));
     assert.doesNotMatch(JSON.stringify(await state()), /COMPLETED/);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "MCP/TarvoPaths.hpp"
 #include "Mesh/A2AProtocol.hpp"
 #include "Platform/Files.hpp"
@@ -141,6 +144,23 @@ TEST_F(A2AEndpointTests, GoesThroughTheGateAndIntoTheAudit) {
         return record.tool == "agent_reply" && record.outcome == "ok";
     });
     EXPECT_EQ(count, 1);
+    // A person who allows one message allows neither a wider one nor one with a contract.
+    auto withContract = message("Same");
+    withContract["metadata"][std::string(A2AExtensionRegistry::tarvo)] = {
+        {"taskEnvelope", {{"objective", "x"}}}};
+    call("Ada", qualified("OriginateMessage"), {{"to", {"bob"}}, {"message", message("Same")}});
+    call("Ada", qualified("OriginateMessage"), {{"to", {"bob"}}, {"message", withContract}});
+    call("Ada", qualified("OriginateMessage"),
+         {{"to", {"bob"}}, {"visibility", "room"}, {"message", message("Same")}});
+    std::set<std::string> asked;
+    for (const auto& record : running_.audit()) {
+        if (record.tool == "agent_reply" && record.agentName == "Ada") asked.insert(record.argumentsDigest);
+    }
+    asked.erase("");
+    EXPECT_EQ(asked.size(), 4U);
+    withContract["contextId"] = UUID::random().text();
+    EXPECT_NE(call("Ada", "SendMessage", {{"message", withContract}}).dump().find("hands over no task"),
+              std::string::npos);
     running_.ask({.operation = "tools.enable", .tool = "agent_reply", .agent = "Ada", .flag = false});
     EXPECT_TRUE(
         call("Ada", "SendMessage", {{"tenant", "bob"}, {"message", message("Again")}}).contains("error"));

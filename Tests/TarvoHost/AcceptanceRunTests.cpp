@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
 
 #include "Mesh/AcceptanceGate.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/SimulatedClock.hpp"
 #include "TarvoHost/ProviderReviewer.hpp"
@@ -140,6 +142,15 @@ TEST_F(AcceptanceRunTests, WhatHangsIsEndedWithAllThatItStarted) {
     EXPECT_TRUE(outcome->evidence.passFailOutput.starts_with("begun\n"));
     std::this_thread::sleep_for(1600ms);
     EXPECT_FALSE(fileExists(place / "survived"));
+
+    const FileDescriptor stop(::eventfd(1, EFD_CLOEXEC));
+    envelope.acceptanceCheck = {"exec sleep 600", "Look at it"};
+    const auto stopped =
+        AcceptanceRun(git, clock)
+            .run({.envelope = envelope, .directory = place.path(), .stopDescriptor = stop.number()});
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->timedOut);
+    EXPECT_FALSE(stopped->evidence.acceptancePassed);
 }
 
 TEST_F(AcceptanceRunTests, OfALongOutputBeginningAndEndAreKept) {

@@ -19,7 +19,7 @@ namespace {
 class MeshDeskTests : public testing::Test {
   protected:
     MeshDeskTests() {
-        EXPECT_TRUE(createDirectories(paths_.state(), 0700));
+        EXPECT_TRUE(createDirectories(paths_.roster().parent_path(), 0700));
         const auto here = UUID::random();
         const auto there = UUID::random();
         EXPECT_TRUE(
@@ -97,6 +97,31 @@ TEST_F(MeshDeskTests, HandlesAreDistinctAndNeverThePersons) {
     EXPECT_EQ(desk_->agentID(MeshHandle::make("person").value()), MeshDesk::personID);
 }
 
+TEST_F(MeshDeskTests, AHandleIsKeptAndNobodyElses) {
+    const auto given = desk_->send({.from = id('a'), .envelope = contract()}, handle('b'));
+    ASSERT_TRUE(given);
+    const auto reopen = [&](const std::vector<AgentRosterRecord>& agents) {
+        writeRoster(paths_, agents);
+        directory_ = AgentDirectory::open(paths_, clock_, notices_).value();
+        open();
+    };
+    auto agents = agents_;
+    agents[1].name = "Renamed";
+    agents[0].name = "b";
+    reopen(agents);
+    EXPECT_EQ(desk_->handle(id('b')), handle('b'));
+    EXPECT_EQ(desk_->handle(id('a')), handle('a'));
+    EXPECT_EQ(desk_->mail(id('b')).size(), 1U);
+
+    agents.erase(agents.begin() + 1);
+    agents.push_back(agentNamed("b"));
+    agents.back().homeSlug = "later";
+    reopen(agents);
+    EXPECT_NE(desk_->handle(agents.back().id), handle('b'));
+    EXPECT_FALSE(desk_->task(agents.back().id, given->taskID));
+    EXPECT_TRUE(desk_->task(id('a'), given->taskID));
+}
+
 TEST_F(MeshDeskTests, ATokenOutlivesTheHostAndIsNobodyElses) {
     const auto home = [&](char name) { return paths_.agentHomes() / std::string(1, name); };
     const auto file = [&](char name) { return TarvoPaths::agentCredentialFile(home(name)); };
@@ -138,6 +163,8 @@ TEST_F(MeshDeskTests, RefusesByRuleBeforeAnythingIsSpent) {
     auto deep = spent;
     deep.claim->treeBudgetRemaining = {5, 5};
     deep.claim->triggerDepth = 3;
+    auto nulled = contract();
+    nulled.boundaries = std::string("a\0b", 3);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {refusal(send('a', 'a', "x")), "can't message itself"},
         {refusal(send('a', 'c', "x")), "muted"},
@@ -147,6 +174,7 @@ TEST_F(MeshDeskTests, RefusesByRuleBeforeAnythingIsSpent) {
         {refusal(send('a', 'b', " \n")), "no text"},
         {refusal(send('a', 'b', std::string(16'385, 'x'))), "16385 bytes"},
         {refusal(send('a', 'b', std::string("a\0b", 3))), "null character"},
+        {refusal(desk_->send({.from = id('a'), .envelope = nulled}, handle('b'))), "null character"},
         {refusal(desk_->send(looping, handle('b'))), "has been here before"},
         {refusal(desk_->send(spent, handle('b'))), "budget of runs or credits is spent"},
         {refusal(desk_->send(deep, handle('b'))), "4 hops"},
@@ -241,7 +269,22 @@ TEST_F(MeshDeskTests, WhatIsGivenUpIsToldAndItsThreadEnds) {
     EXPECT_NE(refusal(reply('b', first->threadID, "late")).find("is closed"), std::string::npos);
     desk_->revoke(id('b'));
     for (const char from : {'c', 'd', 'e', 'f'}) EXPECT_FALSE(desk_->read(id(from)).notices.empty()) << from;
+    const auto late = desk_->send({.from = id('b'), .text = "Late"}, MeshHandle::make("person").value());
+    EXPECT_NE(refusal(late).find("You take no part"), std::string::npos);
     EXPECT_TRUE(desk_->mail(std::nullopt).empty());
+}
+
+TEST_F(MeshDeskTests, AnAnswerThatMadeRoomIsToldToWhoAsked) {
+    for (const char worker : {'b', 'c', 'd', 'e', 'f'}) {
+        const auto asked = send('a', worker, "Well?");
+        ASSERT_TRUE(asked);
+        desk_->read(id(worker));
+        ASSERT_TRUE(reply(worker, asked->threadID, "Yes"));
+    }
+    const auto inbox = desk_->read(id('a'));
+    EXPECT_EQ(inbox.mail.size(), 4U);
+    ASSERT_EQ(inbox.notices.size(), 1U);
+    EXPECT_NE(inbox.notices[0].find("The answer of b on thread"), std::string::npos) << inbox.notices[0];
 }
 
 TEST_F(MeshDeskTests, AWorkersEndIsToldToWhoWaits) {
@@ -271,6 +314,8 @@ TEST_F(MeshDeskTests, ALaunchTakesWhatItWasGivenAndIsPartOfItsLaunchersTurn) {
     desk_->begun(id('d'), {}, id('b'));
     desk_->begun(id('e'), {}, id('d'));
     EXPECT_NE(refusal(send('e', 'f', "x")).find("4 hops"), std::string::npos);
+    desk_->begun(id('e'), {}, id('e'));
+    EXPECT_NE(refusal(send('e', 'f', "x")).find("4 hops"), std::string::npos);
     EXPECT_TRUE(send('d', 'f', "x"));
 }
 
@@ -279,12 +324,25 @@ TEST_F(MeshDeskTests, AContractOutlivesTheHostAndOnlyEvidenceCompletesIt) {
     forged.state = A2ATaskState::completed;
     forged.evidence = passing();
     const auto untouched = desk_->send({.from = id('a'), .text = "Please", .envelope = forged}, handle('b'));
+    // One is the same only with the same contract.
+    auto other = contract();
+    other.objective = "Count again";
+    EXPECT_TRUE(desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e')));
+    other.id = UUID::random();
+    EXPECT_NE(refusal(desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e')))
+                  .find("Identical"),
+              std::string::npos);
+    other.objective = "Count once more";
+    const auto second = desk_->send({.from = id('a'), .text = "Please", .envelope = other}, handle('e'));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isReused);
+    EXPECT_TRUE(desk_->cancel(id('a'), second->taskID));
     const auto taken = desk_->send({.from = id('a'), .envelope = contract()}, handle('c'));
     ASSERT_TRUE(untouched && taken);
     desk_->read(id('c'));
     ASSERT_TRUE(send('a', 'd', "no contract"));
     open();
-    EXPECT_EQ(desk_->tasks().size(), 2U);
+    EXPECT_EQ(desk_->tasks().size(), 4U);
     EXPECT_EQ(desk_->task(id('b'), untouched->taskID)->envelope.state, A2ATaskState::submitted);
     EXPECT_EQ(desk_->task(id('b'), untouched->taskID)->envelope.evidence, std::nullopt);
     EXPECT_FALSE(desk_->task(id('d'), untouched->taskID));
@@ -322,6 +380,22 @@ TEST_F(MeshDeskTests, WhatCannotBeReadIsLeftAsItIs) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(readFile(paths_.meshChannels(), 100).value(), "[{\"damaged\":");
     EXPECT_EQ(readFile(stray, 100).value(), "{");
+
+    auto later = contract();
+    const auto unknown = paths_.meshTasks() / (later.id.text() + ".json");
+    ASSERT_TRUE(writeFileAtomically(unknown, "{\"version\":9}", 0600));
+    EXPECT_NE(refusal(desk_->send({.from = id('a'), .envelope = later}, handle('b'))).find("that id already"),
+              std::string::npos);
+    EXPECT_EQ(readFile(unknown, 100).value(), "{\"version\":9}");
+    later.id = UUID::random();
+    ASSERT_TRUE(desk_->send({.from = id('a'), .envelope = later}, handle('b')));
+    const auto known = paths_.meshTasks() / (later.id.text() + ".json");
+    auto text = readFile(known, 10'000).value();
+    text.insert(text.find('{') + 1, "\"later\":1,");
+    ASSERT_TRUE(writeFileAtomically(known, text, 0600));
+    open();
+    EXPECT_EQ(desk_->mail(id('b')).size(), 1U);
+    EXPECT_EQ(readFile(known, 10'000).value(), text);
 }
 
 TEST_F(MeshDeskTests, AChannelLetsMembersOfTwoWorkspacesWrite) {
@@ -359,6 +433,9 @@ TEST_F(MeshDeskTests, ThePersonTalksAndIsAnswered) {
     EXPECT_EQ(desk_->talk(handle('h'), "Hi"), HumanTalkOutcome{HumanTalkRefusal::noProviderConfigured});
     EXPECT_EQ(desk_->talk(handle('z'), "Hi"), HumanTalkOutcome{HumanTalkRefusal::notReachable});
     EXPECT_EQ(desk_->talk(handle('g'), "Hi"), HumanTalkOutcome{});
+    std::string rule;
+    EXPECT_EQ(desk_->talk(handle('g'), "Hi", &rule), HumanTalkOutcome{HumanTalkRefusal::notReachable});
+    EXPECT_NE(rule.find("Identical to a message already delivered"), std::string::npos) << rule;
     ASSERT_TRUE(desk_->send({.from = id('b'), .text = "May I?"}, MeshHandle::make("person").value()));
     EXPECT_EQ(desk_->takePersonMail().size(), 1U);
     // What was asked is answered by what the person says next.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files.hpp"
 #include "RunningHost.hpp"
 
 namespace tarvo {
@@ -51,6 +52,7 @@ class OperatorMeshTests : public testing::Test {
 };
 
 TEST_F(OperatorMeshTests, EveryRefusalSaysWhyAndChangesNothing) {
+    const auto settings = readFile(home_.paths().meshSettings(), 10'000).value();
     const std::pair<OperatorRequest, std::string> refused[] = {
         {{.operation = "mesh.send", .agent = "Dan", .text = "Hello"}, "No agent is called Dan."},
         {{.operation = "mesh.send", .agent = "Bob", .text = "Hello"}, "Several agents are called Bob."},
@@ -73,7 +75,7 @@ TEST_F(OperatorMeshTests, EveryRefusalSaysWhyAndChangesNothing) {
     for (const auto& [request, words] : refused)
         EXPECT_NE(refusal(request).find(words), std::string::npos) << request.operation << refusal(request);
     EXPECT_TRUE(home_.ask({.operation = "mesh.mail"}).empty());
-    EXPECT_FALSE(std::filesystem::exists(home_.paths().meshSettings()));
+    EXPECT_EQ(readFile(home_.paths().meshSettings(), 10'000).value(), settings);
 }
 
 TEST_F(OperatorMeshTests, WhatAPersonSetsHoldsForAgentsAndOutlivesTheHost) {

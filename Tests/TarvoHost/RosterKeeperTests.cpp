@@ -175,7 +175,8 @@ TEST_F(RosterKeeperTests, AHomeThatIsALinkIsNeitherUsedNorRemoved) {
             fs::create_directories(paths.agentHomes() / "Agent");
             fs::create_directory_symlink(outside, paths.agentHomes() / "Agent" / ".fennimark");
         });
-        EXPECT_EQ(running.host().notices().size(), 2U);
+        // The other is told of both files that it gets none of.
+        EXPECT_EQ(running.host().notices().size(), 3U);
         EXPECT_FALSE(fs::exists(outside / ".fennimark") || fs::exists(outside / "tarvo"));
     }
     const auto removed = keeper->remove(ada.id);

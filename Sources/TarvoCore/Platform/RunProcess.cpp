@@ -126,6 +126,11 @@ class Deadline {
     [[nodiscard]] Instant instant() const { return at_; }
     [[nodiscard]] bool hasPassedOnce() const { return hasAsked_; }
 
+    /// The time is over now, if it is not already.
+    void bringForward(Instant now) {
+        if (!hasAsked_) at_ = now;
+    }
+
     void enforce(Instant now) {
         if (now < at_) return;
         if (hasAsked_) {
@@ -171,18 +176,24 @@ Result<ProcessResult, ChildProcessError> runProcess(const RunProcessRequest& req
 
     // The program is not reaped before the end, so that its group can be signalled safely all the while.
     std::optional<Instant> drainEnd;
+    int stop = request.stopDescriptor;
     while (!drainEnd || output.isOpen() || errors.isOpen()) {
         if (!drainEnd) deadline.enforce(SteadyClock::now());
         pollfd watched[] = {input.watched(),
                             output.watched(),
                             errors.watched(),
-                            {drainEnd ? -1 : child.endDescriptor().number(), POLLIN, 0}};
+                            {drainEnd ? -1 : child.endDescriptor().number(), POLLIN, 0},
+                            {drainEnd ? -1 : stop, POLLIN, 0}};
         const int ready =
             ::poll(watched, std::size(watched), millisecondsUntil(drainEnd.value_or(deadline.instant())));
         if (ready > 0) {
             if (watched[0].revents != 0) input.write();
             if (watched[1].revents != 0) output.read();
             if (watched[2].revents != 0) errors.read();
+            if (watched[4].revents != 0) {
+                stop = -1;
+                deadline.bringForward(SteadyClock::now());
+            }
         }
         if (drainEnd) {
             // Even then what already lies in the pipes is read, unless someone keeps filling them.

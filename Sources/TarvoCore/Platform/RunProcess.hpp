@@ -24,13 +24,15 @@ struct RunProcessRequest {
     std::chrono::milliseconds terminationGrace{500};
     std::size_t maxStandardOutputBytes = std::size_t{4} << 20;
     std::size_t maxStandardErrorBytes = std::size_t{1} << 20;
+    /// A descriptor of the caller's; once it can be read, the time is over. -1 for none.
+    int stopDescriptor = -1;
 };
 
 struct ProcessResult {
     ExitStatus status;
     std::string standardOutput;
     std::string standardError;
-    /// The time was over, and the program was ended with its whole group.
+    /// The time was over, or it was to stop, and the program was ended with its whole group.
     bool timedOut = false;
     /// One of the outputs went beyond its limit; the rest of it was read and dropped.
     bool truncated = false;
