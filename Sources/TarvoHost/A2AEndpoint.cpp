@@ -330,9 +330,11 @@ A2AEndpoint::Answer A2AEndpoint::getTask(const Call& call) {
 A2AEndpoint::Answer A2AEndpoint::cancelTask(const Call& call) {
     const auto id = taskIDOf(call.params);
     if (!id) return failure(id.error());
-    const auto task = parts_.mesh.cancel(call.agentID, *id);
-    if (!task) return failure(task.error());
-    return task->encodedTask();
+    return asReply(call, {{"cancelTask", id->text()}}, [&]() -> Answer {
+        const auto task = parts_.mesh.cancel(call.agentID, *id);
+        if (!task) return failure(task.error());
+        return task->encodedTask();
+    });
 }
 
 A2AEndpoint::Answer A2AEndpoint::originateMessage(const Call& call) {

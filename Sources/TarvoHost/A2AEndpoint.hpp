@@ -16,7 +16,8 @@ namespace tarvo {
 /// token, and the agents' cards.
 ///
 /// A card is chosen by the query's `tenant`, an agent's id, else by the token. What an agent does here goes
-/// through the same gate, and into the same audit, as its tools: `agent_reply` for every message.
+/// through the same gate, and into the same audit, as its tools: `agent_reply` for every message and for the
+/// end of a task.
 class A2AEndpoint {
   public:
     struct Parts {

@@ -228,7 +228,8 @@ MCPToolOutcome ToolDesk::call(const std::string& name, const JSONObject& argumen
 }
 
 MCPToolOutcome ToolDesk::callInstead(const std::string& name, const JSONObject& arguments,
-                                     const ToolCaller& caller, HTTPClientPresence& client, const Run& instead) {
+                                     const ToolCaller& caller, HTTPClientPresence& client,
+                                     const Run& instead) {
     const auto& identity = caller.identity;
     AuditRecord record{.agentID = identity.agentID.text(),
                        .agentName = identity.name,

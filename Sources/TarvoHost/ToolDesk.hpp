@@ -62,8 +62,8 @@ class ToolDesk {
                         HTTPClientPresence& client);
 
     using Run = std::function<MCPToolOutcome(const MCPCallerIdentity& caller)>;
-    /// What has the effect of a tool and comes another way: judged, noted and planned as that tool's call with
-    /// these arguments, but `run` is carried out in its place.
+    /// What has the effect of a tool and comes another way: judged, noted and planned as that tool's call
+    /// with these arguments, but `run` is carried out in its place.
     MCPToolOutcome callInstead(const std::string& name, const JSONObject& arguments, const ToolCaller& caller,
                                HTTPClientPresence& client, const Run& run);
 
