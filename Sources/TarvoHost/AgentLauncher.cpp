@@ -154,6 +154,11 @@ MCPAgentLaunchOutcome AgentLauncher::launchInto(const Path& directory, const MCP
     if (auto provided = parts_.credentials.provide(agent.id, agentHome); !provided)
         return {LaunchOutcome::Failed{agent.name +
                                       "'s credentials could not be written: " + provided.error() + "."}};
+    if (parts_.mesh != nullptr) {
+        if (auto provided = parts_.mesh->provide(agent, agentHome); !provided)
+            return {LaunchOutcome::Failed{
+                agent.name + "'s token for the mesh could not be written: " + provided.error() + "."}};
+    }
     if (auto brought = bringConfiguration(directory); !brought)
         return {LaunchOutcome::Failed{brought.error()}};
     MCPLaunchedAgentSession session;

@@ -138,8 +138,13 @@ class MeshDesk {
     /// thread's sender.
     Result<Sent, MeshRefusal> reply(const Outgoing& message, const UUID& threadID);
     [[nodiscard]] HumanTalkAvailability talkAvailability(const UUID& agentID) const;
-    /// What a person says to an agent. `rule` is given the words of the rule that refused it, if one did.
-    HumanTalkOutcome talk(const MeshHandle& to, const std::string& text, std::string* rule = nullptr);
+    struct Talk {
+        HumanTalkOutcome outcome{};
+        /// The words of the rule that refused it, if one did.
+        std::string rule{};
+    };
+    /// What a person says to an agent.
+    Talk talk(const MeshHandle& to, const std::string& text);
 
     // What waits.
 
@@ -211,7 +216,7 @@ class MeshDesk {
         Milliseconds begunAt{};
     };
     /// What is kept of a thread beside its registry.
-    struct Talk {
+    struct ThreadState {
         std::unordered_set<std::string> recentBodies{};
         std::deque<std::string> bodyOrder{};
         std::int64_t depth = 0;
@@ -276,7 +281,7 @@ class MeshDesk {
     std::vector<MeshMailbox::Entry> handOver(const UUID& reader, std::vector<MeshMailbox::Entry> entries);
     void giveUp(const MeshMailbox::Entry& entry, const MeshHandle& recipient, std::string_view why);
     void closeThread(const UUID& threadID);
-    void remember(Talk& talk, std::string normalisedBody) const;
+    void remember(ThreadState& talk, std::string normalisedBody) const;
     void notice(const UUID& id, std::string line);
     void working(const MeshMailbox::Entry& entry, const MeshHandle& recipient);
     /// Tells whoever waits for an answer of an agent that has stopped running before it gave one.
@@ -309,7 +314,7 @@ class MeshDesk {
     bool channelsAreReadable_ = true;
     AcceptanceGate gate_;
     std::unordered_map<UUID, Turn> turns_;
-    std::unordered_map<UUID, Talk> talks_;
+    std::unordered_map<UUID, ThreadState> talks_;
     std::deque<UUID> closedThreads_;
     std::unordered_map<UUID, Cascade> cascades_;
     std::deque<UUID> cascadeOrder_;

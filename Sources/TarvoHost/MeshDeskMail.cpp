@@ -340,7 +340,7 @@ void MeshDesk::notice(const UUID& id, std::string line) {
     if (notices.size() > limits_.maxNoticesPerAgent) notices.pop_front();
 }
 
-void MeshDesk::remember(Talk& talk, std::string normalisedBody) const {
+void MeshDesk::remember(ThreadState& talk, std::string normalisedBody) const {
     if (!talk.recentBodies.insert(normalisedBody).second) return;
     talk.bodyOrder.push_back(std::move(normalisedBody));
     if (talk.bodyOrder.size() <= limits_.maxRecentBodiesPerThread) return;
@@ -642,16 +642,15 @@ HumanTalkAvailability MeshDesk::talkAvailability(const UUID& agentID) const {
     return {};
 }
 
-HumanTalkOutcome MeshDesk::talk(const MeshHandle& to, const std::string& text, std::string* rule) {
-    if (isBlank(text)) return {HumanTalkRefusal::emptyMessage};
+MeshDesk::Talk MeshDesk::talk(const MeshHandle& to, const std::string& text) {
+    if (isBlank(text)) return {{HumanTalkRefusal::emptyMessage}};
     const auto recipient = agentID(to);
-    if (!recipient || *recipient == personID) return {HumanTalkRefusal::notReachable};
+    if (!recipient || *recipient == personID) return {{HumanTalkRefusal::notReachable}};
     if (const auto available = talkAvailability(*recipient); available.unavailable)
-        return {available.unavailable};
+        return {{available.unavailable}};
     const Outgoing message{.from = personID, .text = text};
-    const auto refused = [&](const MeshRefusal& refusal) {
-        if (rule != nullptr) *rule = refusal.message;
-        return HumanTalkOutcome{HumanTalkRefusal::notReachable};
+    const auto refused = [](const MeshRefusal& refusal) {
+        return Talk{{HumanTalkRefusal::notReachable}, refusal.message};
     };
     {
         const std::lock_guard lock(mutex_);
@@ -659,11 +658,11 @@ HumanTalkOutcome MeshDesk::talk(const MeshHandle& to, const std::string& text, s
         if (const auto question = threads_.openThread(to, handleOf(personID))) {
             if (const auto refusal = contentRefusal(message)) return refused(*refusal);
             const auto sent = replyTo(message, *question);
-            return sent ? HumanTalkOutcome{} : refused(sent.error());
+            return sent ? Talk() : refused(sent.error());
         }
     }
     const auto sent = send(message, to);
-    return sent ? HumanTalkOutcome{} : refused(sent.error());
+    return sent ? Talk() : refused(sent.error());
 }
 
 // Reading.
@@ -671,6 +670,8 @@ HumanTalkOutcome MeshDesk::talk(const MeshHandle& to, const std::string& text, s
 void MeshDesk::working(const MeshMailbox::Entry& entry, const MeshHandle& recipient) {
     if (!entry.taskEnvelope) return;
     change(entry.taskEnvelope->id, [&](const TaskEnvelope& task) {
+        // A program may have answered before its start was noted.
+        if (task.state != A2ATaskState::submitted) return std::optional<TaskEnvelope>();
         return task.transitioned(A2ATaskState::working, "Taken by " + recipient.rawValue() + ".");
     });
 }

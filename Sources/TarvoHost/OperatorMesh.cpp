@@ -135,10 +135,9 @@ OperatorMesh::Answer OperatorMesh::send(const OperatorRequest& request) {
     const auto meant = peer(request.agent);
     if (!meant) return failure(meant.error());
     if (meant->id == MeshDesk::personID) return failure("That is you. Name an agent.");
-    std::string rule;
-    const auto outcome = mesh_.talk(meant->handle, request.text, &rule);
-    if (const auto refused = outcome.refusalText())
-        return failure(rule.empty() ? std::string(*refused) : std::move(rule));
+    const auto talk = mesh_.talk(meant->handle, request.text);
+    if (const auto refused = talk.outcome.refusalText())
+        return failure(talk.rule.empty() ? std::string(*refused) : talk.rule);
     return told(
         fmt::format("It waits for {} (tarvo mesh mail {}), which is given it when it looks, or when it "
                     "is started. Its answer comes to you: tarvo mesh mail person.",

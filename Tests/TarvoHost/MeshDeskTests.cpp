@@ -429,17 +429,18 @@ TEST_F(MeshDeskTests, AZoneHearsWhatIsSaidInIt) {
 }
 
 TEST_F(MeshDeskTests, ThePersonTalksAndIsAnswered) {
-    EXPECT_EQ(desk_->talk(handle('b'), " "), HumanTalkOutcome{HumanTalkRefusal::emptyMessage});
-    EXPECT_EQ(desk_->talk(handle('h'), "Hi"), HumanTalkOutcome{HumanTalkRefusal::noProviderConfigured});
-    EXPECT_EQ(desk_->talk(handle('z'), "Hi"), HumanTalkOutcome{HumanTalkRefusal::notReachable});
-    EXPECT_EQ(desk_->talk(handle('g'), "Hi"), HumanTalkOutcome{});
-    std::string rule;
-    EXPECT_EQ(desk_->talk(handle('g'), "Hi", &rule), HumanTalkOutcome{HumanTalkRefusal::notReachable});
-    EXPECT_NE(rule.find("Identical to a message already delivered"), std::string::npos) << rule;
+    EXPECT_EQ(desk_->talk(handle('b'), " ").outcome, HumanTalkOutcome{HumanTalkRefusal::emptyMessage});
+    EXPECT_EQ(desk_->talk(handle('h'), "Hi").outcome,
+              HumanTalkOutcome{HumanTalkRefusal::noProviderConfigured});
+    EXPECT_EQ(desk_->talk(handle('z'), "Hi").outcome, HumanTalkOutcome{HumanTalkRefusal::notReachable});
+    EXPECT_EQ(desk_->talk(handle('g'), "Hi").outcome, HumanTalkOutcome{});
+    const auto again = desk_->talk(handle('g'), "Hi");
+    EXPECT_EQ(again.outcome, HumanTalkOutcome{HumanTalkRefusal::notReachable});
+    EXPECT_NE(again.rule.find("Identical to a message already delivered"), std::string::npos) << again.rule;
     ASSERT_TRUE(desk_->send({.from = id('b'), .text = "May I?"}, MeshHandle::make("person").value()));
     EXPECT_EQ(desk_->takePersonMail().size(), 1U);
     // What was asked is answered by what the person says next.
-    EXPECT_EQ(desk_->talk(handle('b'), "Yes"), HumanTalkOutcome{});
+    EXPECT_EQ(desk_->talk(handle('b'), "Yes").outcome, HumanTalkOutcome{});
     EXPECT_NE(desk_->read(id('b')).rendered.find("person answered your thread"), std::string::npos);
     EXPECT_TRUE(desk_->awaiting(MeshDesk::personID).empty());
 }
