@@ -179,7 +179,7 @@ TEST(ProviderUsageExtractorTests, AModelsNameIsShortAndPlain) {
 TEST(ProviderSessionLogUsageTests, ATranscriptIsSummedByModel) {
     constexpr auto most = std::numeric_limits<std::int64_t>::max();
     const auto line = [](const std::string& model, std::int64_t input, const std::string& output) {
-        return R"({"cwd":"/work/a b","type":"assistant","message":{"model":")" + model +
+        return R"({"cwd":"/home/a b","type":"assistant","message":{"model":")" + model +
                R"(","usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" + output +
                "}}}\n";
     };
@@ -193,7 +193,7 @@ TEST(ProviderSessionLogUsageTests, ATranscriptIsSummedByModel) {
         {{{}, 7, 8, 0, 0, 0, {}}, {"a", most, 3, 0, 0, 0, {}}, {"b", 11, 22, 0, 0, 0, {}}},
         {}};
     EXPECT_EQ(ProviderSessionLogUsage::extract(log, "claude"), expected);
-    EXPECT_EQ(ProviderSessionLogUsage::workingDirectory(log, "claude"), "/work/a b");
+    EXPECT_EQ(ProviderSessionLogUsage::workingDirectory(log, "claude"), "/home/a b");
     EXPECT_FALSE(ProviderSessionLogUsage::extract(log, "cursor"));
     EXPECT_FALSE(ProviderSessionLogUsage::workingDirectory(log, "cursor"));
 }
@@ -214,7 +214,7 @@ TEST(ProviderSessionLogUsageTests, AnAnswerOnSeveralLinesCountsOnce) {
 TEST(ProviderSessionLogUsageTests, TheLastTotalsOfARolloutCount) {
     const std::string log =
         R"({"type":"turn_context","payload":{"cwd":"/not/this"}}
-{"timestamp":"2026-11-15T09:14:38.123Z","type":"session_meta","payload":{"id":"s","cwd":"/work/repo"}}
+{"timestamp":"2026-11-15T09:14:38.123Z","type":"session_meta","payload":{"id":"s","cwd":"/home/repo"}}
 {"type":"event_msg","payload":{"type":"token_count","info":{"input_tokens":1,"output_tokens":1}}}
 {"type":"event_msg","payload":{"type":"token_count","info":{"last_token_usage":{"input_tokens":1,"output_tokens":1},"total_token_usage":{"input_tokens":30,"cached_input_tokens":10,"output_tokens":4,"reasoning_output_tokens":2,"total_tokens":34},"model_context_window":272000}}}
 {"type":"event_msg","payload":{"type":"token_count","info":null}}
@@ -223,7 +223,7 @@ TEST(ProviderSessionLogUsageTests, TheLastTotalsOfARolloutCount) {
     EXPECT_EQ(
         ProviderSessionLogUsage::extract(log, "codex"),
         (AgentRunUsage{"codex", ProviderUsageFormat::codexTurnCompleted, {{{}, 30, 4, 0, 10, 2, {}}}, {}}));
-    EXPECT_EQ(ProviderSessionLogUsage::workingDirectory(log, "codex"), "/work/repo");
+    EXPECT_EQ(ProviderSessionLogUsage::workingDirectory(log, "codex"), "/home/repo");
     EXPECT_FALSE(ProviderSessionLogUsage::extract(
         log + R"({"type":"event_msg","payload":{"info":{"input_tokens":-1,"output_tokens":1}}})", "codex"));
     EXPECT_FALSE(ProviderSessionLogUsage::workingDirectory(
