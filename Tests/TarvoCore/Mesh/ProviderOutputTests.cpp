@@ -28,7 +28,7 @@ TEST(ProviderOutputFormatMatrixTests, WhatIsNotListedPrintsPlainText) {
 }
 
 constexpr std::string_view claudeOutput =
-    R"({"type":"system","subtype":"init","cwd":"/work","session_id":"s","tools":["Bash"]}
+    R"({"type":"system","subtype":"init","cwd":"/home/me","session_id":"s","tools":["Bash"]}
 {"type":"assistant","message":{"id":"m1","role":"assistant","content":[{"type":"text","text":"First "},{"type":"tool_use","id":"t","name":"Bash","input":{"text":"not this","type":"text"}},{"type":"text","text":"half."}]},"session_id":"s"}
 not JSON at all
 {"type":"user","message":{"content":[{"type":"text","text":"nor this"}]}}
