@@ -48,7 +48,8 @@ for (const [name, era] of Object.entries(eras)) {
       assert.deepEqual(client.getServerVersion(), { name: "tarvo-mcp", version: "1.0.0" });
       const names = async () => (await client.listTools(undefined, { cacheMode: "refresh" })).tools.map((tool) => tool.name);
       const all = [
-        "agent_create", "agent_launch", "agent_list", "agent_set_provider", "agent_update_self", "bit_page_create",
+        "agent_create", "agent_invite_to_channel", "agent_launch", "agent_list", "agent_list_peers", "agent_reply",
+        "agent_set_provider", "agent_update_self", "bit_page_create",
         "browser_close_window", "browser_focus", "browser_open_window", "canvas_approve_proposal",
         "canvas_connect_elements", "canvas_create", "canvas_create_elements", "canvas_delete",
         "canvas_delete_elements", "canvas_get_state", "canvas_list_proposals", "canvas_lock_elements",
