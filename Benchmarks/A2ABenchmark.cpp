@@ -2,10 +2,7 @@
 // with limits that let all of them through, beside a baseline in the same run, the same host answering for a
 // method that does nothing. The host is pinned to one processor, the clients to the others.
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/socket.h>
 
@@ -16,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackClient.hpp"
 #include "MCP/TarvoPaths.hpp"
 #include "Mesh/A2AExtensionRegistry.hpp"
-#include "Platform/FileDescriptor.hpp"
 #include "Platform/Files.hpp"
 #include "TarvoHost/Host.hpp"
 #include "TarvoHost/HostPaths.hpp"
@@ -39,34 +36,6 @@ void pin(int processor) {
     ::sched_setaffinity(0, sizeof set, &set);
 }
 
-FileDescriptor connectTo(std::uint16_t port) {
-    FileDescriptor peer(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int on = 1;
-    ::setsockopt(peer.number(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (::connect(peer.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
-    return peer;
-}
-
-/// Whether the answer holds the words; an answer with a length.
-bool answers(int peer, std::string_view words) {
-    std::string text;
-    char chunk[16384];
-    std::size_t whole = std::string::npos;
-    while (text.size() < whole) {
-        const auto count = ::recv(peer, chunk, sizeof chunk, 0);
-        if (count <= 0) return false;
-        text.append(chunk, static_cast<std::size_t>(count));
-        const auto headEnd = text.find("\r\n\r\n");
-        if (whole != std::string::npos || headEnd == std::string::npos) continue;
-        whole = headEnd + 4 + std::stoul(text.substr(text.find("Content-Length: ") + 16));
-    }
-    return text.find(words) != std::string::npos;
-}
-
 struct Load {
     double callsASecond = 0;
     int failed = 0;
@@ -84,7 +53,8 @@ Load load(std::uint16_t port, std::string_view words, const Request& request) {
             for (int n = 0; n < messagesEach; ++n) {
                 const auto bytes = request(i, n);
                 ::send(peer.number(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-                if (!answers(peer.number(), words)) ++failed[static_cast<std::size_t>(i)];
+                if (readAnswer(peer.number()).find(words) == std::string::npos)
+                    ++failed[static_cast<std::size_t>(i)];
             }
         });
     }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackClient.hpp"
 #include "MCP/MCPCredentials.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -31,35 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int connections = 8;
 constexpr int slowConnections = 500;
-
-FileDescriptor connectTo(std::uint16_t port) {
-    FileDescriptor peer(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int on = 1;
-    ::setsockopt(peer.number(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (::connect(peer.number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
-    return peer;
-}
-
-/// Reads one answer with a length; empty when the connection broke.
-std::string readAnswer(int peer) {
-    std::string text;
-    char chunk[16384];
-    std::size_t whole = std::string::npos;
-    while (text.size() < whole) {
-        const auto count = ::recv(peer, chunk, sizeof chunk, 0);
-        if (count <= 0) return {};
-        text.append(chunk, static_cast<std::size_t>(count));
-        const auto headEnd = text.find("\r\n\r\n");
-        if (whole != std::string::npos || headEnd == std::string::npos) continue;
-        const auto length = text.find("Content-Length: ");
-        whole = headEnd + 4 + std::stoul(text.substr(length + 16));
-    }
-    return text;
-}
 
 /// The baseline: a thread a connection, one answer for everything.
 class StaticServer {
