@@ -10,8 +10,9 @@
 #include "TarvoHost/AgentHomeFiles.hpp"
 #include "Text/WhiteSpace.hpp"
 
-// Who takes part in the mesh, and what the person sets for it. What they write is in MeshDeskMail.cpp, the
-// work that they hand on in MeshDeskTasks.cpp.
+// Who takes part in the mesh, and what the person sets for it. What they write is in MeshDeskMail.cpp, by
+// the rules in MeshDeskRules.cpp; what they read in MeshDeskReading.cpp; the work that they hand on in
+// MeshDeskTasks.cpp.
 namespace tarvo {
 namespace {
 
@@ -31,10 +32,6 @@ namespace {
 
 constexpr std::size_t maxCredentialBytes = std::size_t{64} << 10;
 constexpr std::size_t maxChannelsBytes = std::size_t{16} << 20;
-
-MeshRefusal refusedFor(std::string message) {
-    return {A2AErrorCode::invalidParams, std::move(message)};
-}
 
 }  // namespace
 
@@ -237,27 +234,28 @@ Result<MeshChannel, MeshRefusal> MeshDesk::invite(const Invitation& invitation) 
     constexpr std::size_t maxDescriptionBytes = 2000;
     const std::lock_guard lock(mutex_);
     if (!channelsAreReadable_)
-        return failure(
-            refusedFor("The file of channels cannot be read, so none can be changed. Tell the user: "
-                       "tarvo status names the file."));
+        return failure(MeshRefusal::badMessage(
+            "The file of channels cannot be read, so none can be changed. Tell the user: "
+            "tarvo status names the file."));
     const auto name = std::string(trimmed(invitation.channel));
     const auto hasControls = [](std::string_view text) {
         return std::any_of(text.begin(), text.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     };
     if (name.size() > maxNameBytes || hasControls(name))
-        return failure(refusedFor("A channel's name is one line of at most 80 bytes."));
+        return failure(MeshRefusal::badMessage("A channel's name is one line of at most 80 bytes."));
     if (invitation.taskDescription && invitation.taskDescription->size() > maxDescriptionBytes)
-        return failure(refusedFor("A channel's task description has at most 2000 bytes."));
+        return failure(MeshRefusal::badMessage("A channel's task description has at most 2000 bytes."));
     const auto id = UUID::parse(name);
     auto changed = channels_;
     auto channel = std::find_if(changed.begin(), changed.end(), [&](const MeshChannel& candidate) {
         return id ? candidate.id == *id : candidate.name == name;
     });
     if (channel == changed.end()) {
-        if (id) return failure(refusedFor("There is no channel with that id."));
+        if (id) return failure(MeshRefusal::badMessage("There is no channel with that id."));
         if (changed.size() >= MeshChannelsFile::maxChannels)
-            return failure(refusedFor("There are as many channels as there can be. Use one that exists."));
+            return failure(
+                MeshRefusal::badMessage("There are as many channels as there can be. Use one that exists."));
         channel = changed.insert(changed.end(), MeshChannel{.id = UUID::random(),
                                                             .name = name,
                                                             .memberAgentIDs = {invitation.from},
@@ -268,27 +266,28 @@ Result<MeshChannel, MeshRefusal> MeshDesk::invite(const Invitation& invitation) 
         return std::find(members.begin(), members.end(), agent) != members.end();
     };
     if (!isMember(invitation.from))
-        return failure(refusedFor("You are not in that channel. Choose another name for a new one."));
+        return failure(
+            MeshRefusal::badMessage("You are not in that channel. Choose another name for a new one."));
     // Who was removed from this machine takes no place.
     std::erase_if(members, [&](const UUID& agent) { return !ledger_.handle(agent); });
     for (const auto& handle : invitation.members) {
         const auto agent = ledger_.agentID(handle);
         if (!agent)
-            return failure(refusedFor("There is no agent with the handle " + handle.rawValue() +
-                                      ". Call agent_list_peers to see those that there are."));
+            return failure(MeshRefusal::badMessage("There is no agent with the handle " + handle.rawValue() +
+                                                   ". Call agent_list_peers to see those that there are."));
         if (!isMember(*agent)) members.push_back(*agent);
     }
     if (invitation.taskDescription) channel->taskDescription = invitation.taskDescription;
     if (const auto valid = channel->validate(); !valid) {
         switch (valid.error().kind) {
             case MeshChannel::ValidationError::Kind::emptyName:
-                return failure(refusedFor("A channel needs a name."));
+                return failure(MeshRefusal::badMessage("A channel needs a name."));
             case MeshChannel::ValidationError::Kind::tooFewMembers:
-                return failure(refusedFor(fmt::format(
+                return failure(MeshRefusal::badMessage(fmt::format(
                     "A channel needs at least {} members, you among them; this one would have {}.",
                     MeshChannel::minMembers, valid.error().count)));
             case MeshChannel::ValidationError::Kind::tooManyMembers:
-                return failure(refusedFor(
+                return failure(MeshRefusal::badMessage(
                     fmt::format("A channel has at most {} members; this one would have {}. Nobody was added.",
                                 MeshChannel::maxMembers, valid.error().count)));
         }

@@ -1,97 +1,18 @@
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
 #include "Mesh/LivenessFrame.hpp"
 #include "Mesh/MeshA2AAcceptance.hpp"
-#include "Mesh/MeshPendingWorkContext.hpp"
 #include "Mesh/MeshRoutingRules.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/SHA256.hpp"
-#include "TarvoHost/MeshDesk.hpp"
+#include "TarvoHost/MeshPosting.hpp"
 #include "TarvoHost/MeshTaskText.hpp"
 #include "Text/WhiteSpace.hpp"
 
 namespace tarvo {
-
-struct MeshDesk::Posting {
-    const Outgoing& message;
-    UUID to;
-    MeshHandle fromHandle;
-    MeshHandle toHandle;
-    MailOrigin origin = MailOrigin::peer;
-    MeshVisibility visibility = MeshVisibility::directed;
-    std::set<MeshHandle> addressees{};
-    std::optional<MeshHandle> zone{};
-    UUID rootTriggerID{};
-    /// Of the sender's turn.
-    std::int64_t senderDepth = 0;
-    UUID triggerID{};
-    /// The thread that it goes on with, if one is open.
-    std::optional<UUID> thread{};
-
-    [[nodiscard]] bool isAnswer() const { return origin == MailOrigin::threadContinuation; }
-};
-
 namespace {
-
-const std::unordered_set<std::string> noBodies;
-const std::set<MeshHandle> nobody;
-
-MeshRefusal refusedByRoom(std::string message, MeshErrorCode code, bool retryable = false) {
-    return {A2AErrorCode::unsupportedOperation, std::move(message),
-            ErrorExtensionV1{.code = code, .retryable = retryable}};
-}
-
-MeshRefusal badMessage(std::string message) {
-    return {A2AErrorCode::invalidParams, std::move(message),
-            ErrorExtensionV1{.code = MeshErrorCode::validationError}};
-}
-
-MeshRefusal noPart() {
-    return {A2AErrorCode::invalidRequest, "You take no part in the mesh."};
-}
-
-/// What to do about a rule's refusal.
-std::string_view advice(MeshIgnoreReason reason) {
-    switch (reason) {
-        case MeshIgnoreReason::notAddressed:
-        case MeshIgnoreReason::selfAddressed:
-            return "Call agent_list_peers and address one of those.";
-        case MeshIgnoreReason::senderMuted:
-            return "Only the user can change that (tarvo mesh unmute). Do not send it another way.";
-        case MeshIgnoreReason::outOfZone:
-            return "Address it directly, or leave it.";
-        case MeshIgnoreReason::duplicateOfRecent:
-            return "It was delivered already: wait for the answer.";
-        case MeshIgnoreReason::threadClosed:
-            return "To write again, begin a new thread: agent_reply with to.";
-        case MeshIgnoreReason::cascadeBudgetExhausted:
-            return "It ends here. Finish what you can by yourself, and tell the user what is left.";
-        case MeshIgnoreReason::recipientNotRunnable:
-            return "It needs a provider first: agent_set_provider.";
-        case MeshIgnoreReason::deliveryRequiresTeamAdmission:
-            return "Ask for a shared channel first: agent_invite_to_channel, which the user decides.";
-        case MeshIgnoreReason::crossHostUnreachable:
-            return "It cannot be reached from here.";
-    }
-    return "";
-}
-
-MeshErrorCode codeOf(MeshIgnoreReason reason) {
-    switch (reason) {
-        case MeshIgnoreReason::cascadeBudgetExhausted:
-            return MeshErrorCode::budgetExhausted;
-        case MeshIgnoreReason::selfAddressed:
-        case MeshIgnoreReason::duplicateOfRecent:
-            return MeshErrorCode::loopProtection;
-        default:
-            return MeshErrorCode::forbidden;
-    }
-}
 
 /// The same for the same message of the same sender: whoever sends it twice is known by it, and nobody can
 /// take an id that another will use.
@@ -103,234 +24,7 @@ UUID triggerIDOf(const UUID& sender, const std::string& messageID) {
     return id;
 }
 
-/// What makes a message the same as another: its text and its contract, but for the id, which is always new.
-std::string bodyOf(const MeshDesk::Outgoing& message) {
-    if (!message.envelope) return message.text;
-    const auto contract = MeshTaskText::contract(*message.envelope);
-    return message.text + contract.substr(std::min(contract.size(), contract.find('\n')));
-}
-
-const std::set<std::string>& ownHosts() {
-    static const auto hosts = [] {
-        std::set<std::string> names{"localhost", "127.0.0.1", "::1"};
-        std::array<char, 256> name{};
-        if (::gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') names.insert(name.data());
-        return names;
-    }();
-    return hosts;
-}
-
 }  // namespace
-
-// What began a run, and what it may still lead to.
-
-MeshDesk::Turn& MeshDesk::turn(const UUID& agentID) {
-    const auto at = parts_.clock.now();
-    auto& turn = turns_[agentID];
-    const auto age = at - turn.begunAt;
-    if (turn.rootTriggerID == UUID() || age > limits_.cascadeLifeMS || age < -limits_.cascadeLifeMS)
-        turn = {UUID::random(), 0, at};
-    return turn;
-}
-
-MeshDesk::Cascade& MeshDesk::cascade(const UUID& root) {
-    const auto [at, isNew] = cascades_.try_emplace(root);
-    if (isNew) {
-        auto& admission = at->second.admission;
-        admission.maxConcurrentRuns = limits_.maxConcurrentRuns;
-        admission.maxRunsPerCascade = limits_.maxRunsPerCascade;
-        admission.maxQueuedRuns = limits_.maxQueuedRuns;
-        admission.maxCascadeDepth = limits_.maxCascadeDepth;
-        cascadeOrder_.push_back(root);
-        while (cascadeOrder_.size() > limits_.maxCascades) {
-            cascades_.erase(cascadeOrder_.front());
-            cascadeOrder_.pop_front();
-        }
-    }
-    return at->second;
-}
-
-void MeshDesk::count(const UUID& root, std::int64_t Cascade::*member, std::int64_t change) {
-    const auto found = cascades_.find(root);
-    if (found == cascades_.end()) return;
-    auto& value = found->second.*member;
-    value = std::max<std::int64_t>(0, value + change);
-}
-
-std::int64_t MeshDesk::runsInFlight(const UUID& root, const UUID& but) const {
-    std::int64_t running = 0;
-    for (const auto& [agent, turn] : turns_) {
-        if (agent != but && turn.rootTriggerID == root && turn.depth > 0 && parts_.hasRunningSession(agent))
-            ++running;
-    }
-    return running;
-}
-
-/// What an agent was given is what its turn comes from, the deepest of it. An answer brings it back to where
-/// it asked from.
-void MeshDesk::takeTurn(const UUID& agentID, const std::vector<MeshMailbox::Entry>& from) {
-    std::optional<Turn> taken;
-    for (const auto& entry : from) {
-        Turn turn{entry.rootTriggerID, 0, parts_.clock.now()};
-        if (entry.origin == MailOrigin::peer) turn.depth = entry.senderDepth + 1;
-        if (entry.origin == MailOrigin::threadContinuation) {
-            const auto talk = talks_.find(entry.threadID);
-            turn.depth = talk != talks_.end() ? talk->second.depth : entry.senderDepth;
-        }
-        if (!taken || turn.depth > taken->depth) taken = turn;
-    }
-    if (taken) turns_[agentID] = *taken;
-}
-
-// The rules, in the order in which they are asked.
-
-std::optional<MeshRefusal> MeshDesk::contentRefusal(const Outgoing& message) const {
-    if (settings_.isStopped) {
-        return refusedByRoom(std::string(displayText(HumanTalkRefusal::conversationsStopped)) +
-                                 " Nothing was sent. Only the user can let them go on (tarvo mesh resume).",
-                             MeshErrorCode::forbidden);
-    }
-    if (isBlank(message.text) && !message.envelope) return badMessage("The message has no text.");
-    const auto contract = message.envelope ? MeshTaskText::contract(*message.envelope) : std::string();
-    const auto size = message.text.size() + contract.size();
-    if (size > limits_.maxTextBytes) {
-        return badMessage(
-            fmt::format("The message has {} bytes, and at most {} are taken. Write the rest into a file and "
-                        "say where it is.",
-                        size, limits_.maxTextBytes));
-    }
-    if (message.text.find('\0') != std::string::npos || contract.find('\0') != std::string::npos)
-        return badMessage("The message holds a null character, which no program could be given.");
-    if (message.claim) {
-        const auto& claim = *message.claim;
-        // One that comes from here names this host first; seen again further on, it went round.
-        if (claim.hostPath.size() > 1 && claim.suspectsSelfLoop(ownHosts())) {
-            return refusedByRoom("This message has been here before: it went round by " +
-                                     std::to_string(claim.hostPath.size()) + " hosts. It was not delivered.",
-                                 MeshErrorCode::loopProtection);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
-    const auto refusedBy = [&](MeshIgnoreReason reason) {
-        return refusedByRoom(fmt::format("{} did not get it: {} {}", posting.toHandle.rawValue(),
-                                         displayText(reason), advice(reason)),
-                             codeOf(reason));
-    };
-    const auto isPerson = posting.to == personID;
-    const auto agent = isPerson ? std::nullopt : parts_.directory.agent(posting.to);
-    const auto talk = posting.thread ? talks_.find(*posting.thread) : talks_.end();
-    const auto& bodies = posting.isAnswer() || talk == talks_.end() ? noBodies : talk->second.recentBodies;
-    std::set<MeshHandle> muted;
-    if (const auto ids = settings_.mutedByAgent.find(posting.to.text());
-        ids != settings_.mutedByAgent.end()) {
-        if (ids->second.count(posting.message.from.text()) > 0) muted.insert(posting.fromHandle);
-    }
-    std::optional<MeshHandle> zone;
-    if (const auto found = settings_.zoneByAgent.find(posting.to.text());
-        found != settings_.zoneByAgent.end())
-        zone = found->second;
-    auto& cascade = this->cascade(posting.rootTriggerID);
-    auto remaining = cascade.admission.remainingRuns(posting.rootTriggerID);
-    if (!posting.isAnswer()) {
-        const bool holdsItsRun = talk != talks_.end() && talk->second.isAwaiting &&
-                                 talk->second.rootTriggerID == posting.rootTriggerID;
-        remaining -= cascade.awaiting + (holdsItsRun ? 0 : 1);
-    }
-    const auto context = agent ? reach(posting.message.from, *agent) : MeshCapabilityContext{};
-    const auto decision = MeshRoutingRules::decide(
-        {.sender = posting.fromHandle,
-         .recipient = posting.toHandle,
-         .visibility = posting.visibility,
-         .addressees = posting.addressees,
-         .messageZone = posting.zone,
-         .recipientZone = zone,
-         .mutedSenders = muted,
-         .threadIsOpen = !posting.thread || threads_.isOpen(*posting.thread),
-         .recipientIsRunnable = isPerson || posting.isAnswer() || context.peerRuntimeSupportsMessaging,
-         .cascadeRunsRemaining = remaining,
-         .recentBodies = bodies,
-         .body = bodyOf(posting.message)});
-    if (decision.reason()) return refusedBy(*decision.reason());
-    if (isPerson || posting.isAnswer()) return std::nullopt;
-    const auto admitted = MeshCapabilityTiering::admit(MeshCapabilityTier::deliver, context);
-    if (admitted.reason()) return refusedBy(*admitted.reason());
-    return std::nullopt;
-}
-
-std::optional<MeshRefusal> MeshDesk::cascadeRefusal(const Posting& posting) {
-    auto& cascade = this->cascade(posting.rootTriggerID);
-    if (!posting.isAnswer() && cascade.waiting >= limits_.maxQueuedRuns) {
-        return refusedByRoom(
-            fmt::format(
-                "{} messages of this chain wait to be read already, and no more may. Wait until some of "
-                "them are answered, or do the work yourself.",
-                cascade.waiting),
-            MeshErrorCode::tooManyConcurrentRuns, true);
-    }
-    CascadeAdmission::Turn turn{.rootTriggerID = posting.rootTriggerID,
-                                .triggerID = posting.triggerID,
-                                .agentID = posting.to,
-                                .origin = CascadeAdmission::Human{},
-                                .now = parts_.clock.now()};
-    if (posting.message.from != personID) {
-        auto depth = posting.senderDepth;
-        if (const auto& claim = posting.message.claim) {
-            const auto remaining = cascade.admission.remainingRuns(posting.rootTriggerID);
-            const CascadeTreeBudget local{remaining, CascadeTreeBudget::maxCredits};
-            const auto resolved = CascadeAdmission::resolve(*claim, depth, local, local);
-            depth = resolved.effectiveDepth - 1;
-            if (!posting.isAnswer() && resolved.effectiveBudget.isExhausted()) {
-                return refusedByRoom(
-                    "The message says itself that its chain may not go on: its budget of runs "
-                    "or credits is spent.",
-                    MeshErrorCode::budgetExhausted);
-            }
-        }
-        if (posting.isAnswer()) {
-            turn.origin = CascadeAdmission::ThreadContinuation{depth};
-        } else {
-            turn.origin = CascadeAdmission::AgentReply{depth};
-            // Whoever runs already reads it there: no run begins.
-            if (posting.to != personID && !parts_.hasRunningSession(posting.to))
-                turn.inFlight = runsInFlight(posting.rootTriggerID, posting.to);
-        }
-    }
-    const auto admission = cascade.admission.admit(turn);
-    if (const auto* ceiling = std::get_if<CascadeAdmission::RefusedDepthCeiling>(&admission)) {
-        return refusedByRoom(
-            fmt::format(
-                "This chain of messages would be {} hops from what began it, and it ends at {}. It was "
-                "not sent. Do not send it another way: answer whoever asked you with what you have, and "
-                "say what is left.",
-                ceiling->depth, ceiling->ceiling),
-            MeshErrorCode::loopProtection);
-    }
-    if (std::holds_alternative<CascadeAdmission::RefusedDuplicateTurn>(admission)) {
-        return refusedByRoom(
-            "This very message was taken already. It was not delivered twice: wait for the answer.",
-            MeshErrorCode::loopProtection);
-    }
-    if (std::holds_alternative<CascadeAdmission::RefusedCooldown>(admission)) {
-        return refusedByRoom("This agent had a turn in this chain just now. Wait, then send it again.",
-                             MeshErrorCode::tooManyConcurrentRuns, true);
-    }
-    if (std::holds_alternative<CascadeAdmission::RefusedCascadeBudget>(admission)) {
-        return refusedByRoom(fmt::format("{} {}", displayText(MeshIgnoreReason::cascadeBudgetExhausted),
-                                         advice(MeshIgnoreReason::cascadeBudgetExhausted)),
-                             MeshErrorCode::budgetExhausted);
-    }
-    if (std::holds_alternative<CascadeAdmission::RefusedConcurrencyCeiling>(admission)) {
-        return refusedByRoom(
-            fmt::format("{} agents run for this chain already, and no more may. Wait until one of "
-                        "them has answered.",
-                        limits_.maxConcurrentRuns),
-            MeshErrorCode::tooManyConcurrentRuns, true);
-    }
-    return std::nullopt;
-}
 
 // Sending.
 
@@ -442,8 +136,8 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
                                                            const Address& address) {
     const auto recipient = whoIs(to);
     if (!recipient)
-        return failure(badMessage("There is no agent with the handle " + to.rawValue() +
-                                  ". Call agent_list_peers to see those that there are."));
+        return failure(MeshRefusal::badMessage("There is no agent with the handle " + to.rawValue() +
+                                               ". Call agent_list_peers to see those that there are."));
     Posting posting{.message = message,
                     .to = *recipient,
                     .fromHandle = handleOf(message.from),
@@ -475,13 +169,13 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
                                                         .detail = std::string(valid.error().code())}});
         // A file may hold one that is not in memory any more, or that is not understood.
         if (tasks_.count(task.id) > 0 || fileExists(taskFile(task.id)))
-            return failure(
-                badMessage("There is a task with that id already. Give each contract an id of its own."));
+            return failure(MeshRefusal::badMessage(
+                "There is a task with that id already. Give each contract an id of its own."));
     }
     if (!makeRoomForTask())
         return failure(
-            refusedByRoom("There are as many open tasks as there can be. Finish or cancel some first.",
-                          MeshErrorCode::tooManyConcurrentRuns));
+            MeshRefusal::byRoom("There are as many open tasks as there can be. Finish or cancel some first.",
+                                MeshErrorCode::tooManyConcurrentRuns));
     if (auto refused = cascadeRefusal(posting)) return failure(*std::move(refused));
 
     threads_.send(posting.fromHandle, to, [&] { return threadID; });
@@ -492,7 +186,7 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
     talk.depth = posting.senderDepth;
     talk.lastMessageAt = parts_.clock.now();
     count(talk.rootTriggerID, &Cascade::awaiting, 1);
-    remember(talk, MeshRoutingRules::normalised(bodyOf(message)));
+    remember(talk, MeshRoutingRules::normalised(MeshTaskText::body(message.text, message.envelope)));
     constexpr std::size_t maxTasksPerThread = 64;
     if (talk.taskIDs.size() >= maxTasksPerThread) talk.taskIDs.erase(talk.taskIDs.begin());
     talk.taskIDs.push_back(task.id);
@@ -512,7 +206,7 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
     }
     const std::lock_guard lock(mutex_);
     // It may have been removed while a person was asked about its message.
-    if (message.from != personID && !ledger_.handle(message.from)) return failure(noPart());
+    if (message.from != personID && !ledger_.handle(message.from)) return failure(MeshRefusal::noPart());
     if (auto refused = contentRefusal(message)) return failure(*std::move(refused));
     if (address.channelID) {
         const auto channel =
@@ -523,8 +217,8 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
             return std::find(members.begin(), members.end(), id) != members.end();
         };
         if (channel == channels_.end() || !isMember(message.from))
-            return failure(
-                badMessage("You are in no channel with that id. Call agent_list_peers for yours."));
+            return failure(MeshRefusal::badMessage(
+                "You are in no channel with that id. Call agent_list_peers for yours."));
         std::erase_if(recipients, [&](const MeshHandle& handle) {
             const auto id = whoIs(handle);
             return !id || !isMember(*id);
@@ -544,15 +238,15 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
     std::sort(recipients.begin(), recipients.end());
     recipients.erase(std::unique(recipients.begin(), recipients.end()), recipients.end());
     if (recipients.empty())
-        return failure(
-            badMessage("The message reaches nobody. Call agent_list_peers and address one of those."));
+        return failure(MeshRefusal::badMessage(
+            "The message reaches nobody. Call agent_list_peers and address one of those."));
     if (recipients.size() > maxRecipients)
-        return failure(
-            badMessage(fmt::format("The message would go to {} agents, and at most {} are written to at "
-                                   "once. Address those that must have it.",
-                                   recipients.size(), maxRecipients)));
+        return failure(MeshRefusal::badMessage(
+            fmt::format("The message would go to {} agents, and at most {} are written to at "
+                        "once. Address those that must have it.",
+                        recipients.size(), maxRecipients)));
     if (message.envelope && recipients.size() > 1)
-        return failure(badMessage("A task is one agent's: address exactly one."));
+        return failure(MeshRefusal::badMessage("A task is one agent's: address exactly one."));
     std::vector<Delivery> deliveries;
     for (const auto& recipient : recipients) {
         // One id would name one message: the copies differ by whom they are for.
@@ -576,19 +270,21 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::reply(const Outgoing& message, con
     if (auto refused = contentRefusal(message)) return failure(*std::move(refused));
     const auto token = ledger_.token(message.from).value_or("");
     const auto decision = MeshA2AAcceptance::decide(token, threadID, ledger_, threads_);
-    if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownToken>(decision)) return failure(noPart());
+    if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownToken>(decision))
+        return failure(MeshRefusal::noPart());
     if (std::holds_alternative<MeshA2AAcceptance::RejectedUnknownThread>(decision)) {
-        return failure(
-            badMessage("There is no thread " + threadID.text() +
-                       ". Call agent_reply without arguments to see those that wait for your answer."));
+        return failure(MeshRefusal::badMessage(
+            "There is no thread " + threadID.text() +
+            ". Call agent_reply without arguments to see those that wait for your answer."));
     }
     if (std::holds_alternative<MeshA2AAcceptance::RejectedThreadClosed>(decision)) {
-        return failure(refusedByRoom(fmt::format("Thread {} is closed: it was answered or cancelled. {}",
-                                                 threadID.text(), advice(MeshIgnoreReason::threadClosed)),
-                                     MeshErrorCode::forbidden));
+        return failure(MeshRefusal::byRoom(
+            fmt::format("Thread {} is closed: it was answered or cancelled. {}", threadID.text(),
+                        MeshRefusal::advice(MeshIgnoreReason::threadClosed)),
+            MeshErrorCode::forbidden));
     }
     if (const auto* other = std::get_if<MeshA2AAcceptance::RejectedNotThreadRecipient>(&decision)) {
-        return failure(refusedByRoom(
+        return failure(MeshRefusal::byRoom(
             fmt::format(
                 "Thread {} waits for an answer of {}, not for yours. To add to what you wrote there, send "
                 "to {} again.",
@@ -601,8 +297,10 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::reply(const Outgoing& message, con
 Result<MeshDesk::Sent, MeshRefusal> MeshDesk::replyTo(const Outgoing& message, const UUID& threadID) {
     const auto thread = threads_.thread(threadID);
     const auto asker = thread ? whoIs(thread->sender) : std::nullopt;
-    if (!asker) return failure(badMessage("Whoever began that thread is gone."));
-    const auto talk = talks_[threadID];
+    if (!asker) return failure(MeshRefusal::badMessage("Whoever began that thread is gone."));
+    const auto& talk = talks_[threadID];
+    // Closing the thread may forget the rest.
+    const auto taskIDs = talk.taskIDs;
     Posting posting{.message = message,
                     .to = *asker,
                     .fromHandle = thread->recipient,
@@ -622,13 +320,13 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::replyTo(const Outgoing& message, c
              return entry.threadID == threadID;
          }))
         left(entry);
-    for (const auto& taskID : talk.taskIDs) {
+    for (const auto& taskID : taskIDs) {
         change(taskID, [&](const TaskEnvelope& task) -> std::optional<TaskEnvelope> {
             return MeshTaskText::answered(task, message.text, message.artifacts, thread->recipient);
         });
     }
     auto sent = deposit(posting, threadID, std::nullopt);
-    if (!talk.taskIDs.empty()) sent.taskID = talk.taskIDs.back();
+    if (!taskIDs.empty()) sent.taskID = taskIDs.back();
     return sent;
 }
 
@@ -665,156 +363,6 @@ MeshDesk::Talk MeshDesk::talk(const MeshHandle& to, const std::string& text) {
     return sent ? Talk() : refused(sent.error());
 }
 
-// Reading.
-
-void MeshDesk::working(const MeshMailbox::Entry& entry, const MeshHandle& recipient) {
-    if (!entry.taskEnvelope) return;
-    change(entry.taskEnvelope->id, [&](const TaskEnvelope& task) {
-        // A program may have answered before its start was noted.
-        if (task.state != A2ATaskState::submitted) return std::optional<TaskEnvelope>();
-        return task.transitioned(A2ATaskState::working, "Taken by " + recipient.rawValue() + ".");
-    });
-}
-
-std::vector<MeshMailbox::Entry> MeshDesk::handOver(const UUID& reader,
-                                                   std::vector<MeshMailbox::Entry> entries) {
-    takeTurn(reader, entries);
-    const bool runs = reader != personID && parts_.hasRunningSession(reader);
-    for (const auto& entry : entries) {
-        left(entry);
-        if (const auto talk = talks_.find(entry.threadID); talk != talks_.end())
-            talk->second.isWorkedOn = runs;
-        working(entry, handleOf(reader));
-    }
-    return entries;
-}
-
-std::string MeshDesk::rendered(const std::vector<MeshMailbox::Entry>& entries) const {
-    std::vector<MeshMailbox::Entry> questions;
-    std::vector<MeshMailbox::Entry> answers;
-    for (const auto& entry : entries) {
-        (entry.origin == MailOrigin::threadContinuation ? answers : questions).push_back(entry);
-    }
-    return MeshTaskText::opening(questions, answers);
-}
-
-MeshMailListing MeshDesk::listed(const MeshMailbox::Entry& entry, const MeshHandle& recipient) const {
-    return {.messageID = entry.messageID,
-            .threadID = entry.threadID,
-            .sender = entry.sender,
-            .recipient = recipient,
-            .text = entry.text,
-            .taskID = entry.taskEnvelope ? std::optional(entry.taskEnvelope->id) : std::nullopt,
-            .receivedAt = entry.receivedAt};
-}
-
-void MeshDesk::noticeGone(const UUID& asker) {
-    const auto own = handleOf(asker);
-    for (auto& [id, talk] : talks_) {
-        if (!talk.isAwaiting || !talk.isWorkedOn) continue;
-        const auto thread = threads_.thread(id);
-        const auto worker = thread && thread->sender == own ? whoIs(thread->recipient) : std::nullopt;
-        if (!worker || parts_.hasRunningSession(*worker)) continue;
-        talk.isWorkedOn = false;
-        notice(asker, LivenessFrame::render(
-                          {.reason = LivenessReason::exited,
-                           .observedAt = now(),
-                           .peer = {.handle = thread->recipient},
-                           .source = LivenessSource::scheduler,
-                           .detail = fmt::format(
-                               "Thread {} stays open: start it again, or write to it again.", id.text())}));
-    }
-}
-
-MeshInbox MeshDesk::read(const UUID& reader) {
-    const std::lock_guard lock(mutex_);
-    noticeGone(reader);
-    const auto entries = handOver(reader, box(reader).drain(reader));
-    MeshInbox inbox;
-    for (const auto& entry : entries) inbox.mail.push_back(listed(entry, handleOf(reader)));
-    inbox.rendered = rendered(entries);
-    if (const auto notices = notices_.find(reader); notices != notices_.end()) {
-        inbox.notices.assign(notices->second.begin(), notices->second.end());
-        notices_.erase(notices);
-    }
-    return inbox;
-}
-
-std::vector<MeshMailListing> MeshDesk::mail(const std::optional<UUID>& recipient) const {
-    const std::lock_guard lock(mutex_);
-    std::vector<MeshMailListing> mail;
-    const auto list = [&](const UUID& id) {
-        for (const auto& entry : box(id).peek(id)) mail.push_back(listed(entry, handleOf(id)));
-    };
-    if (recipient) {
-        list(*recipient);
-        return mail;
-    }
-    list(personID);
-    for (const auto& id : mailbox_.pendingAgentIDs()) list(id);
-    return mail;
-}
-
-std::vector<MeshMailListing> MeshDesk::takePersonMail() {
-    return read(personID).mail;
-}
-
-MeshThreadListing MeshDesk::listed(const MeshThreadRegistry::Thread& thread) const {
-    const auto talk = talks_.find(thread.id);
-    return {.id = thread.id,
-            .sender = thread.sender,
-            .recipient = thread.recipient,
-            .isOpen = thread.isOpen,
-            .messageCount = thread.messageCount,
-            .lastMessageAt = {talk != talks_.end() ? talk->second.lastMessageAt : Milliseconds()}};
-}
-
-std::vector<MeshThreadListing> MeshDesk::threads() const {
-    const std::lock_guard lock(mutex_);
-    std::vector<MeshThreadListing> threads;
-    for (const auto& [id, talk] : talks_) {
-        if (const auto thread = threads_.thread(id)) threads.push_back(listed(*thread));
-    }
-    std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) {
-        return a.lastMessageAt != b.lastMessageAt ? a.lastMessageAt < b.lastMessageAt : a.id < b.id;
-    });
-    return threads;
-}
-
-std::vector<MeshThreadListing> MeshDesk::awaiting(const UUID& reader) const {
-    auto all = threads();
-    const std::lock_guard lock(mutex_);
-    const auto own = handleOf(reader);
-    std::erase_if(all,
-                  [&](const MeshThreadListing& thread) { return !thread.isOpen || thread.recipient != own; });
-    return all;
-}
-
-MeshDesk::Opening MeshDesk::opening(const UUID& agentID) const {
-    const std::lock_guard lock(mutex_);
-    Opening opening;
-    const auto entries = mailbox_.peek(agentID);
-    for (const auto& entry : entries) opening.messageIDs.push_back(entry.messageID);
-    opening.text = rendered(entries);
-    return opening;
-}
-
-void MeshDesk::begun(const UUID& agentID, const std::vector<UUID>& messageIDs, const UUID& launchedBy) {
-    const std::lock_guard lock(mutex_);
-    const auto given = handOver(agentID, mailbox_.drain(agentID, [&](const MeshMailbox::Entry& entry) {
-        return std::find(messageIDs.begin(), messageIDs.end(), entry.messageID) != messageIDs.end();
-    }));
-    if (!given.empty()) return;
-    if (launchedBy == personID) {
-        turns_.erase(agentID);
-        return;
-    }
-    auto inherited = turn(launchedBy);
-    // One that launches itself goes on with its own turn: it begins no chain anew.
-    if (launchedBy != agentID) ++inherited.depth;
-    turns_[agentID] = inherited;
-}
-
 void MeshDesk::revoke(const UUID& agentID) {
     const std::lock_guard lock(mutex_);
     const auto own = ledger_.handle(agentID);
@@ -824,9 +372,9 @@ void MeshDesk::revoke(const UUID& agentID) {
     for (const auto& threadID : threads_.openThreadIDs()) {
         const auto thread = threads_.thread(threadID);
         if (thread->recipient != *own && thread->sender != *own) continue;
-        const auto talk = talks_[threadID];
+        const auto taskIDs = talks_[threadID].taskIDs;
         closeThread(threadID);
-        for (const auto& taskID : talk.taskIDs) {
+        for (const auto& taskID : taskIDs) {
             change(taskID, [&](const TaskEnvelope& task) {
                 return task.finalized(A2ATaskState::failed, own->rawValue() + " was removed.", task.artifacts,
                                       task.evidence);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 #include "Mesh/MeshPendingWorkContext.hpp"
 #include "Text/Graphemes.hpp"
 #include "Text/WhiteSpace.hpp"
@@ -25,6 +27,12 @@ std::string MeshTaskText::contract(const TaskEnvelope& task) {
     if (!task.toolsAllowed.empty())
         text += fmt::format("\nTools granted: {}", fmt::join(task.toolsAllowed, ", "));
     return text;
+}
+
+std::string MeshTaskText::body(const std::string& text, const std::optional<TaskEnvelope>& contract) {
+    if (!contract) return text;
+    const auto told = MeshTaskText::contract(*contract);
+    return text + told.substr(std::min(told.size(), told.find('\n')));
 }
 
 TaskEnvelope MeshTaskText::taskOf(const std::optional<TaskEnvelope>& contract, const std::string& text,

@@ -16,6 +16,8 @@ namespace MeshTaskText {
 [[nodiscard]] bool isContract(const TaskEnvelope& task);
 /// The contract for the agent that is to fulfil it.
 [[nodiscard]] std::string contract(const TaskEnvelope& task);
+/// What makes a message the same as another: its text and its contract, but for the id, which is always new.
+[[nodiscard]] std::string body(const std::string& text, const std::optional<TaskEnvelope>& contract);
 /// The task that a message begins. What its sender says of its state, its evidence and its artifacts counts
 /// for nothing.
 [[nodiscard]] TaskEnvelope taskOf(const std::optional<TaskEnvelope>& contract, const std::string& text,
