@@ -169,6 +169,11 @@ std::optional<A2AAgentCard> MeshDesk::card(const UUID& agentID, const std::strin
          .overrides = parts_.directory.capabilities(agentID)});
 }
 
+std::optional<MeshHandle> MeshDesk::zoneOf(const UUID& id) const {
+    const auto zone = settings_.zoneByAgent.find(id.text());
+    return zone != settings_.zoneByAgent.end() ? std::optional(zone->second) : std::nullopt;
+}
+
 bool MeshDesk::shareChannel(const UUID& a, const UUID& b) const {
     return std::any_of(channels_.begin(), channels_.end(), [&](const MeshChannel& channel) {
         const auto& members = channel.memberAgentIDs;
@@ -200,8 +205,7 @@ MeshPeerListing MeshDesk::peer(const UUID& asking, const AgentRosterRecord& agen
     if (asking != personID) listing.tier = profile.tier;
     const auto withheld = profile.withheld.find(MeshCapabilityTier::deliver);
     if (withheld != profile.withheld.end()) listing.unreachableBecause = displayText(withheld->second);
-    if (const auto zone = settings_.zoneByAgent.find(agent.id.text()); zone != settings_.zoneByAgent.end())
-        listing.zone = zone->second;
+    listing.zone = zoneOf(agent.id);
     // Whom an agent does not hear is the person's to know.
     if (const auto muted = settings_.mutedByAgent.find(agent.id.text());
         asking == personID && muted != settings_.mutedByAgent.end()) {

@@ -255,6 +255,7 @@ class MeshDesk {
     [[nodiscard]] MeshHandle handleOf(const UUID& id) const;
     [[nodiscard]] std::optional<UUID> whoIs(const MeshHandle& handle) const;
     [[nodiscard]] MeshCapabilityContext reach(const UUID& from, const AgentRosterRecord& to) const;
+    [[nodiscard]] std::optional<MeshHandle> zoneOf(const UUID& id) const;
     [[nodiscard]] bool shareChannel(const UUID& a, const UUID& b) const;
     [[nodiscard]] MeshPeerListing peer(const UUID& asking, const AgentRosterRecord& agent) const;
     [[nodiscard]] MeshMailbox& box(const UUID& id) { return id == personID ? personBox_ : mailbox_; }

@@ -145,11 +145,8 @@ Result<MeshDesk::Sent, MeshRefusal> MeshDesk::originateOne(const Outgoing& messa
                     .visibility = address.visibility,
                     .addressees = {address.to.begin(), address.to.end()},
                     .triggerID = triggerIDOf(message.from, message.messageID)};
-    if (address.visibility == MeshVisibility::zone) {
-        posting.zone = address.zone;
-        const auto own = settings_.zoneByAgent.find(message.from.text());
-        if (!posting.zone && own != settings_.zoneByAgent.end()) posting.zone = own->second;
-    }
+    if (address.visibility == MeshVisibility::zone)
+        posting.zone = address.zone ? address.zone : zoneOf(message.from);
     posting.thread = threads_.openThread(posting.fromHandle, to);
     if (message.from == personID) {
         posting.origin = MailOrigin::localHuman;
@@ -225,14 +222,10 @@ Result<std::vector<MeshDesk::Delivery>, MeshRefusal> MeshDesk::originate(const O
         });
     }
     if (address.visibility == MeshVisibility::zone) {
-        const auto own = settings_.zoneByAgent.find(message.from.text());
-        const auto zone = address.zone                         ? address.zone
-                          : own != settings_.zoneByAgent.end() ? std::optional(own->second)
-                                                               : std::nullopt;
+        const auto zone = address.zone ? address.zone : zoneOf(message.from);
         std::erase_if(recipients, [&](const MeshHandle& handle) {
             const auto id = whoIs(handle);
-            const auto theirs = id ? settings_.zoneByAgent.find(id->text()) : settings_.zoneByAgent.end();
-            return theirs == settings_.zoneByAgent.end() || !zone || theirs->second != *zone;
+            return !zone || !id || zoneOf(*id) != zone;
         });
     }
     std::sort(recipients.begin(), recipients.end());

@@ -131,10 +131,6 @@ std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
         ids != settings_.mutedByAgent.end()) {
         if (ids->second.count(posting.message.from.text()) > 0) muted.insert(posting.fromHandle);
     }
-    std::optional<MeshHandle> zone;
-    if (const auto found = settings_.zoneByAgent.find(posting.to.text());
-        found != settings_.zoneByAgent.end())
-        zone = found->second;
     auto& cascade = this->cascade(posting.rootTriggerID);
     auto remaining = cascade.admission.remainingRuns(posting.rootTriggerID);
     if (!posting.isAnswer()) {
@@ -149,7 +145,7 @@ std::optional<MeshRefusal> MeshDesk::routingRefusal(const Posting& posting) {
          .visibility = posting.visibility,
          .addressees = posting.addressees,
          .messageZone = posting.zone,
-         .recipientZone = zone,
+         .recipientZone = zoneOf(posting.to),
          .mutedSenders = muted,
          .threadIsOpen = !posting.thread || threads_.isOpen(*posting.thread),
          .recipientIsRunnable = isPerson || posting.isAnswer() || context.peerRuntimeSupportsMessaging,

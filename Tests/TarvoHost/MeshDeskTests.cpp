@@ -407,6 +407,15 @@ TEST_F(MeshDeskTests, AChannelLetsMembersOfTwoWorkspacesWrite) {
     EXPECT_FALSE(desk_->invite({.from = id('b'), .channel = "release", .members = {handle('c')}}));
     EXPECT_FALSE(desk_->invite({.from = id('a'), .channel = "two\nlines", .members = {handle('c')}}));
     EXPECT_FALSE(desk_->invite({.from = id('a'), .channel = "alone", .members = {handle('a')}}));
+    const auto named = [&](std::size_t name, std::size_t description) {
+        return desk_->invite({.from = id('a'),
+                              .channel = std::string(name, 'n'),
+                              .members = {handle('c')},
+                              .taskDescription = std::string(description, 'd')});
+    };
+    EXPECT_TRUE(named(80, 2000));
+    EXPECT_FALSE(named(81, 0));
+    EXPECT_FALSE(named(80, 2001));
     const auto room = desk_->originate({.from = id('a'), .text = "All"},
                                        {.visibility = MeshVisibility::room, .channelID = made->id});
     ASSERT_TRUE(room);
